@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Event.h"
+#include "Geometry.h"
+#include "RunLoop.h"
+#include "Screen.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class Backend;
+class Window;
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching() { }
+    virtual void applicationDidBecomeActive() { }
+    virtual void applicationWillTerminate() { }
+};
+
+// The one application object. It owns the backend and the main run loop,
+// knows every open window, and routes input events to them.
+class Application {
+public:
+    explicit Application(std::unique_ptr<Backend>);
+    ~Application();
+
+    static Application& shared();
+    static bool exists();
+
+    ApplicationDelegate* delegate() const { return m_delegate; }
+    void setDelegate(ApplicationDelegate* d) { m_delegate = d; }
+
+    // Every monitor; element 0 is the main screen.
+    std::vector<Screen> screens() const;
+    Point mouseLocation() const;
+
+    // Sends applicationDidFinishLaunching, then runs the default mode until
+    // `terminate`.
+    void run();
+    // Sends applicationWillTerminate and ends `run`.
+    void terminate();
+    bool isRunning() const { return m_running; }
+
+    // The drag-loop primitive: waits in `mode` for the next event matching
+    // `mask` until `untilDate`, handling no timers of other modes. Answers
+    // none when the date passes first.
+    std::optional<Event> nextEventMatchingMaskUntilDateInModeDequeue(
+        EventMask mask, Date untilDate, RunLoopMode mode, bool dequeue);
+
+    // Backends hand every input event on one of our windows to `postEvent`.
+    // It is queued while a drag loop is waiting for events, and dispatched at
+    // once otherwise.
+    void postEvent(const Event&);
+    void sendEvent(const Event&);
+    // Backends report activation here; it reaches the delegate.
+    void activated();
+
+    Window* windowWithNumber(int number) const;
+    const std::vector<Window*>& windows() const { return m_windows; }
+
+    Backend& backend() { return *m_backend; }
+    RunLoop& mainRunLoop() { return *m_runLoop; }
+
+private:
+    friend class Window;
+    void registerWindow(Window*);
+    void unregisterWindow(Window*);
+
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<RunLoop> m_runLoop;
+    ApplicationDelegate* m_delegate = nullptr;
+    std::vector<Window*> m_windows;
+    std::vector<Event> m_queue;
+    int m_trackingDepth = 0;
+    bool m_running = false;
+    bool m_terminating = false;
+};
+
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The contract between the platform layer and a backend (desktop: Qt on X11;
+// headless: an in-process window server for tests). The core never sees it.
+
+#include "AffineTransform.h"
+#include "Geometry.h"
+#include "RunLoop.h"
+#include "Screen.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Image;
+class Menu;
+class Window;
+
+// The backend's side of one Window. Every call is cheap and never waits for
+// the display server: windows move 50 times a second.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+
+    // The window's frame in system coordinates (see Coordinates.h).
+    virtual void setFrame(const Rect&) = 0;
+    // Maps the window (if hidden) and raises it above every other window.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    // Puts the window directly below or above `other`, mapping it if hidden.
+    virtual void orderRelativeTo(bool above, NativeWindow& other) = 0;
+    virtual void setTitle(const std::string&) = 0;
+    // The window's image, as large as its frame, with alpha. Fully
+    // transparent pixels let clicks through to what lies below.
+    virtual void setImage(const Image&) = 0;
+    // Server space (top-left of the main screen, y down) to window
+    // top-left-origin coordinates. The window's image is shown through it,
+    // never clipped at the frame.
+    virtual void setTransform(const AffineTransform&) = 0;
+    // Shown on every workspace, out of taskbar and pager.
+    virtual void setSticky(bool) = 0;
+    virtual void setHasShadow(bool) = 0;
+    // Only called for windows whose canBecomeKeyWindow() is true.
+    virtual void makeKey() = 0;
+    virtual void close() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual EventLoopImplementation& eventLoop() = 0;
+    virtual std::unique_ptr<NativeWindow> createNativeWindow(Window& owner) = 0;
+
+    virtual std::vector<Screen> screens() = 0;
+    virtual Point mouseLocation() = 0;
+    virtual std::uint32_t currentKeyModifiers() = 0;
+    virtual void playSystemSound(int number) = 0;
+
+    // Shows `menu` at `location` (system coordinates) without blocking; the
+    // chosen item's action runs later from the event loop.
+    virtual void popUpMenu(Menu& menu, Point location) = 0;
+};
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Geometry.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class EventType {
+    LeftMouseDown = 1,
+    LeftMouseUp = 2,
+    RightMouseDown = 3,
+    RightMouseUp = 4,
+    MouseMoved = 5,
+    LeftMouseDragged = 6,
+    RightMouseDragged = 7,
+    KeyDown = 10,
+    KeyUp = 11,
+    FlagsChanged = 12,
+};
+
+using EventMask = std::uint64_t;
+inline constexpr EventMask AnyEventMask = ~EventMask(0);
+inline constexpr EventMask eventMaskFromType(EventType t) { return EventMask(1) << int(t); }
+
+// Modifier bits of `Event::modifierFlags` and of GetCurrentKeyModifiers().
+inline constexpr std::uint32_t cmdKey = 0x100;
+inline constexpr std::uint32_t shiftKey = 0x200;
+inline constexpr std::uint32_t alphaLock = 0x400;
+inline constexpr std::uint32_t optionKey = 0x800;
+inline constexpr std::uint32_t controlKey = 0x1000;
+
+struct Event {
+    EventType type = EventType::MouseMoved;
+    // The window the event belongs to (0: none) and where it happened.
+    int windowNumber = 0;
+    Point locationInWindow;   // window coordinates, y upwards
+    Point locationOnScreen;   // system coordinates
+    double timestamp = 0;     // run-loop clock
+    std::uint32_t modifierFlags = 0;
+    int clickCount = 1;
+    std::string characters;   // key events: the text the key produced
+    int keyCode = 0;          // key events: a Key value (see TextView.h when present)
+};
+
+}

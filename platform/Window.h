@@ -1,0 +1,121 @@
+#pragma once
+
+#include "AffineTransform.h"
+#include "Color.h"
+#include "Event.h"
+#include "Geometry.h"
+#include "Screen.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class NativeWindow;
+class View;
+
+enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
+
+// A borderless top-level window placed exactly at its frame (system
+// coordinates), also partly or wholly off every screen. Its content view is
+// drawn into the window's image, which the window server shows through the
+// window's transform.
+class Window {
+public:
+    // Only the content rectangle matters: every window is borderless, buffered
+    // and created at once; the other arguments exist for callers that name them.
+    explicit Window(Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Borderless windows cannot take the keyboard unless a subclass says so.
+    virtual bool canBecomeKeyWindow() { return false; }
+    virtual bool canBecomeMainWindow() { return false; }
+    virtual void becomeKeyWindow();
+    virtual void resignKeyWindow();
+    bool isKeyWindow() const { return m_isKey; }
+
+    Rect frame() const { return m_frame; }
+    void setFrameOrigin(Point);
+    void setFrameDisplay(Rect frame, bool display);
+    // Horizontally centred on the main screen, somewhat above its middle.
+    void center();
+
+    void orderFront();
+    void orderOut();
+    void orderWindowRelativeTo(WindowOrderingMode, int otherWindowNumber);
+    void makeKeyAndOrderFront();
+    void close();
+    bool isVisible() const { return m_visible; }
+    bool isClosed() const { return m_closed; }
+
+    int windowNumber() const { return m_number; }
+    const std::string& title() const { return m_title; }
+    void setTitle(const std::string&);
+
+    // The screen holding the largest part of the window; none when no part of
+    // it is on any screen.
+    std::optional<Screen> screen() const;
+
+    void setHasShadow(bool);
+    bool hasShadow() const { return m_hasShadow; }
+    void setBackgroundColor(Color c) { m_backgroundColor = c; }
+    Color backgroundColor() const { return m_backgroundColor; }
+    void setOpaque(bool o) { m_opaque = o; }
+    bool isOpaque() const { return m_opaque; }
+    void setReleasedWhenClosed(bool r) { m_releasedWhenClosed = r; }
+    bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
+
+    // Draws the content view now and hands the image to the window server.
+    void display();
+    // Marks the content for drawing at the next turn of the run loop.
+    void setViewsNeedDisplay();
+    bool viewsNeedDisplay() const { return m_needsDisplay; }
+
+    // The mouse in this window's coordinates (origin bottom-left, y upwards).
+    Point mouseLocationOutsideOfEventStream() const;
+
+    View* contentView() const { return m_contentView.get(); }
+    // The window owns its content view; the previous one is destroyed.
+    void setContentView(std::unique_ptr<View>);
+    // Hands the content view back without destroying it.
+    std::unique_ptr<View> takeContentView();
+
+    // Routes a mouse or key event to the view it belongs to.
+    virtual void sendEvent(const Event&);
+
+    // Window-server state, reached through WindowServer.h.
+    AffineTransform serverTransform() const;
+    void setServerTransform(const AffineTransform&);
+    std::uint32_t tags(int word) const { return m_tags[word & 1]; }
+    void setTags(const std::uint32_t tags[2]);
+
+    NativeWindow& native() { return *m_native; }
+
+private:
+    Point serverTopLeft() const;
+
+    int m_number = 0;
+    Rect m_frame;
+    std::string m_title;
+    std::unique_ptr<View> m_contentView;
+    std::unique_ptr<NativeWindow> m_native;
+    // The transform as last set, and the window's top-left in window-server
+    // space at that moment: moving the window moves its transform with it.
+    AffineTransform m_transform;
+    Point m_transformOrigin;
+    std::uint32_t m_tags[2] = {0, 0};
+    Color m_backgroundColor = Color::clearColor();
+    bool m_opaque = false;
+    bool m_hasShadow = true;
+    bool m_releasedWhenClosed = true;
+    bool m_visible = false;
+    bool m_isKey = false;
+    bool m_closed = false;
+    bool m_needsDisplay = false;
+};
+
+}
