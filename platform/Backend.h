@@ -63,6 +63,10 @@ public:
     // Shows `menu` at `location` (system coordinates) without blocking; the
     // chosen item's action runs later from the event loop.
     virtual void popUpMenu(Menu& menu, Point location) = 0;
+
+    // The desktop's clipboard, for the text editor's copy and paste.
+    virtual std::string clipboardString() = 0;
+    virtual void setClipboardString(const std::string&) = 0;
 };
 
 }
