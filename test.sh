@@ -10,22 +10,35 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build -j "$jobs" || exit 1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUB_SANITIZE=ON \
-    -DZUB_BUILD_DESKTOP=OFF -DZUB_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+    -DZUB_BUILD_DESKTOP=OFF -DZUB_BUILD_BENCH=OFF >/dev/null || exit 1
 cmake --build build-asan -j "$jobs" || exit 1
 
 passed=0
 failed=0
 failures=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Runs one step; ctest steps add their own test counts, other steps count once.
 step() {
     local name=$1
     shift
     echo "=== $name"
-    if "$@"; then
+    "$@" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local counts
+    counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -n "$counts" ]; then
+        local bad total
+        bad=$(echo "$counts" | awk '{print $1}')
+        total=$(echo "$counts" | awk '{print $NF}')
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    elif [ "$rc" -eq 0 ]; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
-        failures+=("$name")
     fi
+    [ "$rc" -eq 0 ] || failures+=("$name")
 }
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
@@ -40,4 +53,4 @@ done
 echo
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ ${#failures[@]} -eq 0 ]
