@@ -17,6 +17,7 @@ namespace platform {
 
 class Image;
 class Menu;
+class StatusItem;
 class Window;
 
 // The backend's side of one Window. Every call is cheap and never waits for
@@ -67,6 +68,18 @@ public:
     // The desktop's clipboard, for the text editor's copy and paste.
     virtual std::string clipboardString() = 0;
     virtual void setClipboardString(const std::string&) = 0;
+
+    // The system tray, where the application menu lives on Linux. The item
+    // is shown or updated by `showStatusItem` (answering whether it is in a
+    // tray now) and taken out by `removeStatusItem`. Backends without a tray
+    // keep these defaults.
+    virtual bool isSystemTrayAvailable() { return false; }
+    virtual bool showStatusItem(StatusItem&) { return false; }
+    virtual void removeStatusItem(StatusItem&) { }
+
+    // Hands an address already checked to be http or https to the desktop's
+    // URL handler (never a shell); answers whether the handler took it.
+    virtual bool openURL(const std::string& url) { (void)url; return false; }
 };
 
 }
