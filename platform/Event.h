@@ -18,6 +18,9 @@ enum class EventType {
     KeyDown = 10,
     KeyUp = 11,
     FlagsChanged = 12,
+    // An input method committed text (`characters`); not a key press.
+    TextInput = 13,
+    ScrollWheel = 22,
 };
 
 using EventMask = std::uint64_t;
@@ -31,6 +34,27 @@ inline constexpr std::uint32_t alphaLock = 0x400;
 inline constexpr std::uint32_t optionKey = 0x800;
 inline constexpr std::uint32_t controlKey = 0x1000;
 
+// `Event::keyCode` of key events: the keys the text editor acts on by
+// themselves. Keys that only produce text (letters, digits, space...) send
+// None with their text in `characters`.
+enum class Key : int {
+    None = 0,
+    Return,    // the main Return key
+    Enter,     // the keypad's Enter
+    Tab,       // also Shift+Tab (back-tab)
+    Backspace,
+    Delete,    // forward delete
+    Escape,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+};
+
 struct Event {
     EventType type = EventType::MouseMoved;
     // The window the event belongs to (0: none) and where it happened.
@@ -41,7 +65,11 @@ struct Event {
     std::uint32_t modifierFlags = 0;
     int clickCount = 1;
     std::string characters;   // key events: the text the key produced
-    int keyCode = 0;          // key events: a Key value (see TextView.h when present)
+    int keyCode = 0;          // key events: a Key value
+    // ScrollWheel: the distance in lines, positive when the wheel turns away
+    // from the user (content moves down, towards its start).
+    float deltaX = 0;
+    float deltaY = 0;
 };
 
 }
