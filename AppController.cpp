@@ -1,0 +1,366 @@
+#include "AppController.h"
+
+#include "HeadView.h"
+#include "ScreenUtil.h"
+
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace {
+
+// One tick of every gravity chain; 50 motion steps a second per chain.
+constexpr double tickInterval = 0.02;
+
+constexpr platform::Size headSize{200, 150};
+constexpr platform::Size bodySize{200, 40};
+// How many equal steps a lift is made of.
+constexpr int liftSteps = 5;
+
+constexpr const char* websiteAddress = "https://zub.example.org/";
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+}
+
+AppController::AppController() = default;
+
+AppController::~AppController() = default;
+
+AppController* AppController::shared()
+{
+    if (!platform::Application::exists())
+        return nullptr;
+    return dynamic_cast<AppController*>(platform::Application::shared().delegate());
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    if (!defaults().objectForKey("useSound"))
+        defaults().setBoolForKey(true, "useSound");
+    setup();
+    m_zubArray.clear();
+    loadColorTable();
+    createHead();
+    fall(head());
+    restoreBodies();
+}
+
+void AppController::createHead()
+{
+    std::vector<platform::Screen> screens = platform::Application::shared().screens();
+    platform::Rect main = screens.empty() ? platform::Rect{} : screens.front().frame;
+
+    auto window = std::make_unique<ZubWindow>(platform::Rect{{0, 0}, headSize});
+    auto view = std::make_unique<HeadView>(platform::Rect{{0, 0}, headSize});
+    HeadView* headView = view.get();
+    window->setContentView(std::move(view));
+    headView->updateBgImage();
+    window->setHasShadow(false);
+
+    // Only the horizontal part of centring counts: the head starts with its
+    // bottom edge on the main screen's top edge, out of sight.
+    window->center();
+    window->setFrameOrigin({window->frame().origin.x, main.origin.y + main.size.height});
+
+    platform::Color color = platform::Color::redColor();
+    if (std::optional<platform::Data> data = defaults().dataForKey("headColor")) {
+        if (std::optional<platform::Color> saved = platform::unarchiveColorWithData(*data))
+            color = *saved;
+    }
+    window->setColor(color);
+
+    window->makeKeyAndOrderFront();
+    window->setTitle("Head");
+    appendWindow(std::move(window));
+}
+
+void AppController::restoreBodies()
+{
+    const platform::Value* saved = defaults().objectForKey("SavedDocuments");
+    if (!saved || !saved->asList())
+        return;
+    // A copy: restoring must not depend on the defaults staying unchanged meanwhile.
+    platform::List records = *saved->asList();
+    for (const platform::Value& record : records) {
+        add();
+        if (const platform::Dictionary* dictionary = record.asDictionary())
+            m_zubArray.back()->setProperty(*dictionary);
+    }
+}
+
+void AppController::applicationDidBecomeActive()
+{
+    for (const auto& window : m_zubArray)
+        window->orderFront();
+}
+
+void AppController::applicationWillTerminate()
+{
+    saveDocs();
+}
+
+void AppController::gotoWebsite()
+{
+    platform::Workspace::sharedWorkspace().openURL(websiteAddress);
+}
+
+void AppController::setup()
+{
+    // FIXME: the text input window and its editor come with the text input work.
+    m_inputTarget = nullptr;
+}
+
+void AppController::startInputtingSender(const std::string& string, ZubWindow* sender)
+{
+    // FIXME: comes with the text input work.
+    (void)string;
+    (void)sender;
+}
+
+void AppController::inputting()
+{
+    // FIXME: comes with the text input work.
+}
+
+void AppController::textDidEndEditing()
+{
+    // FIXME: comes with the text input work; the end of every edit saves.
+    saveDocs();
+}
+
+void AppController::saveDocs()
+{
+    platform::List documents;
+    for (const auto& window : m_zubArray) {
+        if (!window->isHead())
+            documents.push_back(window->property());
+    }
+    defaults().setObjectForKey(std::move(documents), "SavedDocuments");
+    if (ZubWindow* h = head())
+        defaults().setObjectForKey(platform::archivedDataWithRootObject(h->color()), "headColor");
+    defaults().synchronize();
+}
+
+ZubWindow* AppController::appendWindow(std::unique_ptr<ZubWindow> window)
+{
+    m_zubArray.push_back(std::move(window));
+    return m_zubArray.back().get();
+}
+
+platform::Color AppController::colorForNewBody()
+{
+    int count = int(m_colorTable.size());
+    // An empty table leaves the new body in its light grey.
+    if (count == 0)
+        return platform::Color::lightGrayColor();
+    if (defaults().integerForKey("colorSetting") != 0) {
+        std::int64_t index = defaults().integerForKey("LastColorIndex");
+        // An index outside the table falls back to its first colour.
+        if (index < 0 || index >= count)
+            index = 0;
+        return m_colorTable[std::size_t(index)].color;
+    }
+    int index = int(float(std::rand()) * (1.0f / 2147483648.0f) * float(count));
+    if (index >= count)
+        index = 0;
+    defaults().setIntegerForKey(index, "LastColorIndex");
+    return m_colorTable[std::size_t(index)].color;
+}
+
+void AppController::add()
+{
+    ZubWindow* h = head();
+    if (!h)
+        return;
+    auto window = std::make_unique<ZubWindow>(platform::Rect{{0, 0}, bodySize});
+    window->setupForBody();
+    window->setColor(colorForNewBody());
+    window->setHasShadow(false);
+
+    platform::Rect headFrame = h->frame();
+    moveUpHeight(h, bodySize.height);
+    ZubWindow* body = appendWindow(std::move(window));
+    ZubWindow* below = h->parent();
+    body->setParent(below);
+    body->setChild(h);
+    // Behind the lower part of the lifted head, so it drops out of the gap.
+    body->setFrameOrigin({headFrame.origin.x, headFrame.origin.y + bodySize.height});
+    body->orderWindowRelativeTo(platform::WindowOrderingMode::Below, h->windowNumber());
+    fall(body);
+    body->setTitle(std::to_string(int(m_zubArray.size()) + 1));
+    if (below)
+        below->setChild(body);
+    h->setParent(body);
+}
+
+void AppController::moveUpHeight(ZubWindow* window, float height)
+{
+    if (!window || !(height > 0))
+        return;
+    float step = height / liftSteps;
+    for (int i = 0; i < liftSteps; ++i)
+        window->moveXAndY(0, step);
+}
+
+void AppController::selectLastCreatedField()
+{
+    // FIXME: sends doubleClick to the newest body once bodies can be edited.
+}
+
+namespace {
+
+// Touching edges count as overlapping.
+bool apart(const platform::Rect& a, const platform::Rect& b)
+{
+    return a.origin.x > b.origin.x + b.size.width || b.origin.x > a.origin.x + a.size.width;
+}
+
+// A window standing less than this far below a stack top still stands on it.
+constexpr float supportTolerance = 3;
+
+}
+
+void AppController::updateFamilyFor(ZubWindow* window)
+{
+    if (!window)
+        return;
+    if (ZubWindow* below = window->parent())
+        below->setChild(nullptr);
+    window->setParent(nullptr);
+
+    platform::Rect f = window->frame();
+    ZubWindow* best = nullptr;
+    float bestTop = 0;
+    for (const auto& candidate : m_zubArray) {
+        ZubWindow* k = candidate.get();
+        if (k == window || window->isChildMember(k) || apart(k->frame(), f))
+            continue;
+        ZubWindow* top = k->lastChild();
+        platform::Rect t = top->frame();
+        if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + supportTolerance))
+            continue;
+        float topEdge = t.origin.y + t.size.height;
+        // On equal tops the earlier stack in the list keeps the window.
+        if (!best || topEdge > bestTop) {
+            best = top;
+            bestTop = topEdge;
+        }
+    }
+
+    window->setParent(best);
+    if (best)
+        best->setChild(window);
+    if (ZubWindow* above = window->child())
+        updateFamilyFor(above);
+}
+
+void AppController::fall(ZubWindow* window)
+{
+    if (ZubWindow* h = head())
+        h->display();
+    if (window)
+        window->setMoving(true);
+    scheduleTick();
+}
+
+void AppController::scheduleTick()
+{
+    // Every fall starts a chain of its own; chains end by themselves.
+    platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        tickInterval, [this] { moving(); }, false);
+}
+
+void AppController::moving()
+{
+    bool moved = false;
+    // The length is read anew each turn: a step may set later windows moving.
+    for (std::size_t i = 0; i < m_zubArray.size(); ++i) {
+        ZubWindow* window = m_zubArray[i].get();
+        if (window->isMoving()) {
+            window->moving();
+            moved = true;
+        }
+    }
+    if (moved) {
+        scheduleTick();
+        return;
+    }
+    sweepDeletedWindows();
+}
+
+void AppController::sweepDeletedWindows()
+{
+    std::size_t i = 0;
+    while (i < m_zubArray.size()) {
+        ZubWindow* gone = m_zubArray[i].get();
+        if (!gone->deleteMe()) {
+            ++i;
+            continue;
+        }
+        for (const auto& other : m_zubArray) {
+            if (other->child() == gone)
+                other->setChild(nullptr);
+            if (other->parent() == gone)
+                other->setParent(nullptr);
+        }
+        forgetWindow(gone);
+        std::unique_ptr<ZubWindow> owned = std::move(m_zubArray[i]);
+        m_zubArray.erase(m_zubArray.begin() + std::ptrdiff_t(i));
+        owned->close();
+        // The window is destroyed here; the next one now holds index i.
+    }
+}
+
+void AppController::forgetWindow(const ZubWindow* gone)
+{
+    if (m_clickedWindow == gone)
+        m_clickedWindow = nullptr;
+    if (m_inputTarget == gone)
+        m_inputTarget = nullptr;
+    if (m_colorMenu && m_colorMenu->delegate() == gone)
+        m_colorMenu->setDelegate(nullptr);
+}
+
+float AppController::groundLevelFor(const ZubWindow* window) const
+{
+    // The screen under the mouse, not the window's own: a stack stands on the
+    // bottom of whatever screen the user is looking at.
+    std::optional<platform::Screen> screen = ScreenUtil::screenWhereMouseIs();
+    float bottom = screen ? screen->frame.origin.y : 0;
+    return bottom + (window ? window->parentsHeight() : 0);
+}
+
+void AppController::setClickedDateAndWindow(std::optional<platform::Date> date, ZubWindow* window)
+{
+    m_clickedDate = date;
+    m_clickedWindow = window;
+}
+
+void AppController::loadColorTable()
+{
+    // FIXME: one red entry until the colour table resource is read.
+    m_colorTable = {{"Red", platform::Color::redColor()}};
+    m_colorMenu = std::make_unique<platform::Menu>();
+    for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
+        platform::MenuItem& item = m_colorMenu->addItem(std::make_unique<platform::MenuItem>(
+            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); }, ""));
+        item.setTag(int(i));
+    }
+}
+
+void AppController::menuSelected(platform::MenuItem& item)
+{
+    // FIXME: a stand-in until the colour menu work.
+    auto* window = static_cast<ZubWindow*>(m_colorMenu ? m_colorMenu->delegate() : nullptr);
+    int index = item.tag();
+    if (window && index >= 0 && index < int(m_colorTable.size()))
+        window->setColor(m_colorTable[std::size_t(index)].color);
+    defaults().setIntegerForKey(index, "LastColorIndex");
+}

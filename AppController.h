@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ZubWindow.h"
+
+#include "platform/Application.h"
+#include "platform/Color.h"
+#include "platform/Menu.h"
+#include "platform/RunLoop.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One named colour of the colour table.
+struct ColorEntry {
+    std::string name;
+    platform::Color color;
+};
+
+// The application's delegate and the owner of everything: every note window,
+// the text input window, the colour table and the colour menu. Windows and
+// views reach it through the application object (`shared`).
+class AppController : public platform::ApplicationDelegate {
+public:
+    AppController();
+    ~AppController() override;
+
+    // The application's delegate as an AppController; null when there is none.
+    static AppController* shared();
+
+    // Application events.
+    void applicationDidFinishLaunching() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
+    void gotoWebsite();
+
+    // Text input.
+    void setup();
+    void startInputtingSender(const std::string& string, ZubWindow* sender);
+    void inputting();
+    void textDidEndEditing();
+
+    // Saved state.
+    void saveDocs();
+
+    // Creating and stacking bodies.
+    void add();
+    void moveUpHeight(ZubWindow* window, float height);
+    void selectLastCreatedField();
+    void updateFamilyFor(ZubWindow* window);
+    int numberOfBodies() const { return int(m_zubArray.size()); }
+
+    // Gravity.
+    void fall(ZubWindow* window);
+    void moving();
+    float groundLevelFor(const ZubWindow* window) const;
+    std::optional<platform::Date> clickedDate() const { return m_clickedDate; }
+    ZubWindow* clickedWindow() const { return m_clickedWindow; }
+    void setClickedDateAndWindow(std::optional<platform::Date> date, ZubWindow* window);
+
+    // Colour table and colour menu.
+    void loadColorTable();
+    platform::Menu* colorMenu() const { return m_colorMenu.get(); }
+    void menuSelected(platform::MenuItem& item);
+    const std::vector<ColorEntry>& colorTable() const { return m_colorTable; }
+
+    // Every note window: the head at index 0, then the bodies in creation order.
+    const std::vector<std::unique_ptr<ZubWindow>>& zubArray() const { return m_zubArray; }
+    ZubWindow* head() const { return m_zubArray.empty() ? nullptr : m_zubArray.front().get(); }
+    // Takes a new note window into the list, at its end.
+    ZubWindow* appendWindow(std::unique_ptr<ZubWindow>);
+    ZubWindow* inputTarget() const { return m_inputTarget; }
+
+private:
+    void scheduleTick();
+    void sweepDeletedWindows();
+    void forgetWindow(const ZubWindow* gone);
+    void createHead();
+    void restoreBodies();
+    platform::Color colorForNewBody();
+
+    // FIXME: the text input window and its editor arrive with the text input work.
+    std::unique_ptr<platform::Window> m_inputWindow;
+    platform::View* m_text = nullptr;
+    ZubWindow* m_inputTarget = nullptr;
+    std::optional<platform::Date> m_clickedDate;
+    ZubWindow* m_clickedWindow = nullptr;
+    std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
+    std::unique_ptr<platform::Menu> m_colorMenu;
+    std::vector<ColorEntry> m_colorTable;
+};

@@ -1,0 +1,278 @@
+#include "ZubWindow.h"
+
+#include "AppController.h"
+#include "NSWindow+Transforms.h"
+
+#include "platform/SystemServices.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowServer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// One motion step stands for this much time, however late the timer fires.
+constexpr double stepTime = 0.02;
+constexpr float gravityPerStep = 1000;
+constexpr float reboundFactor = -0.5f;
+constexpr float settleBound = 500;
+constexpr double bounceTiltFactor = 0.0001;
+constexpr double toppleAngle = 0.5;
+// Deeper than the 3-unit tolerance of the family update, so a toppling window
+// loses the support it tipped off.
+constexpr float toppleDrop = 5;
+
+constexpr int soundCreated = 12;
+constexpr int soundLanded = 8;
+constexpr int soundToppled = 7;
+constexpr int soundGone = 15;
+
+constexpr int tagSize = 32;
+
+void playSound(int number)
+{
+    if (platform::UserDefaults::standardUserDefaults().boolForKey("useSound"))
+        platform::SystemSoundPlay(number);
+}
+
+// rand() spans 0 to 2^31 - 1 here; the division is in single precision.
+float uniformRandom()
+{
+    return float(std::rand()) / 2147483648.0f;
+}
+
+}
+
+ZubWindow::ZubWindow(platform::Rect contentRect, unsigned, int, bool)
+    : platform::Window(contentRect, 0, 2, true)
+{
+    setBackgroundColor(platform::Color::clearColor());
+    setOpaque(false);
+    setStickyWhenExpose();
+    setReleasedWhenClosed(true);
+    playSound(soundCreated);
+    m_property["color"] = platform::archivedDataWithRootObject(platform::Color::lightGrayColor());
+}
+
+ZubWindow::~ZubWindow() = default;
+
+void ZubWindow::setupForBody()
+{
+    // FIXME: bodies get their content view and text view from the "ZubWindow"
+    // interface file with the bodies work; until then a body has no content
+    // view and counts as a head.
+}
+
+bool ZubWindow::isHead() const
+{
+    // FIXME: true exactly when the content view is not a ZubContentView; no
+    // such view exists yet, so every window still answers as a head does.
+    return true;
+}
+
+platform::Color ZubWindow::color() const
+{
+    auto it = m_property.find("color");
+    if (it != m_property.end()) {
+        if (const platform::Data* data = it->second.asData()) {
+            if (auto c = platform::unarchiveColorWithData(*data))
+                return *c;
+        }
+    }
+    return platform::Color::lightGrayColor();
+}
+
+void ZubWindow::setColor(platform::Color c)
+{
+    m_property["color"] = platform::archivedDataWithRootObject(c);
+    updateContentBackground();
+    display();
+}
+
+void ZubWindow::setProperty(const platform::Dictionary& record)
+{
+    // The record is merged, never replaced: the saved colour data go in as they are.
+    auto content = record.find("content");
+    if (content != record.end())
+        setContent(content->second);
+    auto color = record.find("color");
+    if (color != record.end())
+        m_property["color"] = color->second;
+    updateContentBackground();
+    display();
+}
+
+void ZubWindow::setContent(const platform::Value& content)
+{
+    // FIXME: the body's text, its resizing and the lift of the windows above
+    // come with the bodies work.
+    (void)content;
+}
+
+void ZubWindow::setHideText(bool hide)
+{
+    m_hideText = hide;
+    display();
+}
+
+bool ZubWindow::canBecomeKeyWindow()
+{
+    // The window system asks often; each time is a chance to set a tag that
+    // the window server refused earlier.
+    setStickyWhenExpose();
+    return false;
+}
+
+void ZubWindow::resignKeyWindow()
+{
+    // Never key, so there is nothing to give up; the base handling stays out.
+}
+
+void ZubWindow::setStickyWhenExpose()
+{
+    namespace ws = platform::windowserver;
+    ws::ConnectionID connection = ws::defaultConnection();
+    std::uint32_t tags[2] = {0, 0};
+    if (ws::getWindowTags(connection, windowNumber(), tags, tagSize) != ws::noError)
+        return;
+    tags[0] |= ws::stickyTag;
+    ws::setWindowTags(connection, windowNumber(), tags, tagSize);
+}
+
+bool ZubWindow::isChildMember(const ZubWindow* w) const
+{
+    if (m_childZubWindow == w)
+        return true;
+    if (!m_childZubWindow)
+        return false;
+    return m_childZubWindow->isChildMember(w);
+}
+
+ZubWindow* ZubWindow::lastChild()
+{
+    return m_childZubWindow ? m_childZubWindow->lastChild() : this;
+}
+
+ZubWindow* ZubWindow::lastParent()
+{
+    return m_parentZubWindow ? m_parentZubWindow->lastParent() : this;
+}
+
+float ZubWindow::parentsHeight() const
+{
+    if (!m_parentZubWindow)
+        return 0;
+    return m_parentZubWindow->frame().size.height + m_parentZubWindow->parentsHeight();
+}
+
+void ZubWindow::orderFrontChildren()
+{
+    orderFront();
+    if (m_childZubWindow)
+        m_childZubWindow->orderFrontChildren();
+}
+
+void ZubWindow::moveXAndY(float dx, float dy)
+{
+    platform::Point o = frame().origin;
+    setFrameOrigin({o.x + dx, o.y + dy});
+    if (m_childZubWindow)
+        m_childZubWindow->moveXAndY(dx, dy);
+}
+
+void ZubWindow::setMoving(bool isMoving)
+{
+    m_isMoving = isMoving;
+    if (m_childZubWindow)
+        m_childZubWindow->setMoving(isMoving);
+}
+
+void ZubWindow::moving()
+{
+    m_isMoving = true;
+    platform::Rect f = frame();
+    float x = f.origin.x;
+    float y = f.origin.y;
+    float w = f.size.width;
+    float h = f.size.height;
+
+    float newY = float(double(y) - double(m_velocity) * stepTime);
+    float newX = float(double(x) + double(m_horizontalVelocity) * stepTime);
+
+    AppController* delegate = AppController::shared();
+    float ground = delegate ? delegate->groundLevelFor(this) : 0;
+    // Equal is not landed: a window exactly on its ground falls on.
+    if (ground > newY) {
+        land(x, w, h, ground, newX);
+        newY = ground;
+    }
+
+    // Also after coming to rest: a resting window keeps 1000, so being set
+    // falling again moves it at once.
+    m_velocity = m_velocity + gravityPerStep;
+    setFrameOrigin({newX, newY});
+
+    if (m_horizontalVelocity != 0 && !screen()) {
+        m_isMoving = false;
+        m_horizontalVelocity = 0;
+        m_deleteMe = true;
+        playSound(soundGone);
+    }
+}
+
+void ZubWindow::land(float x, float w, float h, float ground, float newX)
+{
+    playSound(soundLanded);
+    m_velocity = reboundFactor * m_velocity;
+
+    if (m_velocity >= settleBound || m_velocity <= -settleBound || m_horizontalVelocity != 0) {
+        float u = uniformRandom();
+        rotateAbout(double(m_velocity) * bounceTiltFactor * (double(u) - 0.5), {w / 2, h / 2});
+        return;
+    }
+
+    m_isMoving = false;
+    m_velocity = 0;
+    if (!m_parentZubWindow) {
+        reset();
+        return;
+    }
+    platform::Rect p = m_parentZubWindow->frame();
+    float m = p.origin.x + p.size.width / 2;
+    if (x > m)
+        topple(toppleAngle, w, ground, newX);
+    else if (x + w < m)
+        topple(-toppleAngle, w, ground, newX);
+    else
+        reset();
+}
+
+void ZubWindow::topple(double angle, float w, float ground, float newX)
+{
+    m_isMoving = true;
+    reset();
+    rotateAbout(angle, {w / 2, 0});
+    setFrameOrigin({newX, ground - toppleDrop});
+    if (AppController* delegate = AppController::shared()) {
+        delegate->updateFamilyFor(this);
+        delegate->fall(this);
+    }
+    playSound(soundToppled);
+}
+
+void ZubWindow::rotateAbout(double angle, platform::Point about)
+{
+    Transforms::rotateAbout(*this, angle, about);
+}
+
+void ZubWindow::reset()
+{
+    Transforms::reset(*this);
+}
+
+void ZubWindow::updateContentBackground()
+{
+    if (auto* view = dynamic_cast<NoteContentView*>(contentView()))
+        view->updateBgImage();
+}

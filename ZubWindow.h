@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Value.h"
+#include "platform/View.h"
+#include "platform/Window.h"
+
+// What the window asks of its content view, head or body alike: rebuild the
+// background picture from the window's colour and size.
+class NoteContentView {
+public:
+    virtual ~NoteContentView() = default;
+    virtual void updateBgImage() = 0;
+};
+
+// The one window class of the head and of every body: a borderless,
+// transparent window that carries its note record, its place in a stack and
+// its own motion under gravity. It never takes the keyboard.
+class ZubWindow : public platform::Window {
+public:
+    // Only the rectangle is used; every note window is borderless and buffered.
+    explicit ZubWindow(platform::Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
+    ~ZubWindow() override;
+
+    // Record and colour.
+    void setupForBody();
+    bool isHead() const;
+    platform::Color color() const;
+    void setColor(platform::Color);
+    platform::Dictionary& property() { return m_property; }
+    const platform::Dictionary& property() const { return m_property; }
+    void setProperty(const platform::Dictionary& record);
+    void setContent(const platform::Value& content);
+    platform::View* field() const { return m_field; }
+    bool hideText() const { return m_hideText; }
+    void setHideText(bool);
+
+    // Keyboard focus and workspaces.
+    bool canBecomeKeyWindow() override;
+    void resignKeyWindow() override;
+    void setStickyWhenExpose();
+
+    // The family chain: parent below, child above.
+    ZubWindow* parent() const { return m_parentZubWindow; }
+    ZubWindow* child() const { return m_childZubWindow; }
+    void setParent(ZubWindow* w) { m_parentZubWindow = w; }
+    void setChild(ZubWindow* w) { m_childZubWindow = w; }
+    bool isChildMember(const ZubWindow* w) const;
+    ZubWindow* lastChild();
+    ZubWindow* lastParent();
+    float parentsHeight() const;
+    void orderFrontChildren();
+    void moveXAndY(float dx, float dy);
+
+    // Motion under gravity.
+    void moving();
+    bool isMoving() const { return m_isMoving; }
+    void setMoving(bool);
+    bool deleteMe() const { return m_deleteMe; }
+    float velocity() const { return m_velocity; }
+    void setVelocity(float v) { m_velocity = v; }
+    float horizontalVelocity() const { return m_horizontalVelocity; }
+    void setHorizontalVelocity(float v) { m_horizontalVelocity = v; }
+
+    // Tilting the window's image (see NSWindow+Transforms.h).
+    void rotateAbout(double angle, platform::Point about);
+    void reset();
+
+private:
+    void updateContentBackground();
+    void land(float x, float w, float h, float ground, float newX);
+    void topple(double angle, float w, float ground, float newX);
+
+    // Outlets of the body's interface file; none for the head.
+    platform::View* m_panel = nullptr;
+    platform::View* m_zubContentView = nullptr;
+    platform::View* m_disclose = nullptr;
+    platform::View* m_field = nullptr;
+    ZubWindow* m_parentZubWindow = nullptr;
+    ZubWindow* m_childZubWindow = nullptr;
+    platform::Dictionary m_property;
+    float m_velocity = 0;
+    bool m_isMoving = false;
+    float m_horizontalVelocity = 0;
+    bool m_deleteMe = false;
+    bool m_hideText = false;
+};
