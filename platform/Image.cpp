@@ -1,0 +1,364 @@
+#include "Image.h"
+
+#include "Resources.h"
+#include "internal/GraphicsContextImpl.h"
+#include "internal/ImageAccess.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+struct Image::Impl {
+    QImage image;
+    Size size;
+    // Alive between lockFocus and unlockFocus.
+    std::unique_ptr<QPainter> painter;
+    std::unique_ptr<GraphicsContext> context;
+};
+
+static constexpr QImage::Format pixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+static int pixelsFor(float units)
+{
+    return units > 0 ? int(std::ceil(units)) : 0;
+}
+
+static QImage blankQImage(Size size)
+{
+    int w = pixelsFor(size.width);
+    int h = pixelsFor(size.height);
+    if (w == 0 || h == 0)
+        return {};
+    QImage image(w, h, pixelFormat);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+Image::Image() = default;
+
+Image::Image(Size size)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->size = size;
+    m_impl->image = blankQImage(size);
+}
+
+Image::Image(const Data& data)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return;
+    *this = imageFromQImage(std::move(decoded));
+}
+
+Image::~Image() = default;
+Image::Image(const Image&) = default;
+Image& Image::operator=(const Image&) = default;
+
+Image Image::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Image(bytes);
+}
+
+Image Image::imageNamed(const std::string& name)
+{
+    for (const char* type : {"tif", "tiff", "png"}) {
+        if (auto path = pathForResourceOfType(name, type))
+            return imageWithContentsOfFile(*path);
+    }
+    return {};
+}
+
+bool Image::isValid() const
+{
+    return m_impl && !m_impl->image.isNull();
+}
+
+Size Image::size() const
+{
+    return m_impl ? m_impl->size : Size{};
+}
+
+int Image::pixelsWide() const
+{
+    return m_impl ? m_impl->image.width() : 0;
+}
+
+int Image::pixelsHigh() const
+{
+    return m_impl ? m_impl->image.height() : 0;
+}
+
+Color Image::colorAtXY(int x, int y) const
+{
+    if (!isValid() || x < 0 || y < 0 || x >= pixelsWide() || y >= pixelsHigh())
+        return Color::clearColor();
+    QRgb rgb = m_impl->image.pixel(x, pixelsHigh() - 1 - y);
+    return {qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f, qAlpha(rgb) / 255.0f};
+}
+
+static int channel(float component)
+{
+    return std::clamp(int(std::lround(component * 255.0f)), 0, 255);
+}
+
+static QColor qColorFrom(Color c)
+{
+    return QColor(channel(c.red), channel(c.green), channel(c.blue), channel(c.alpha));
+}
+
+void Image::setColorAtXY(Color color, int x, int y)
+{
+    if (!isValid() || x < 0 || y < 0 || x >= pixelsWide() || y >= pixelsHigh())
+        return;
+    detach();
+    m_impl->image.setPixelColor(x, pixelsHigh() - 1 - y, qColorFrom(color));
+}
+
+static Data encode(const QImage& image, const char* format)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    // Un-premultiplied on disk, as both formats expect for straight alpha.
+    if (!writer.write(image.convertToFormat(QImage::Format_ARGB32)))
+        return {};
+    return Data(bytes.begin(), bytes.end());
+}
+
+Data Image::TIFFRepresentation() const
+{
+    return encode(isValid() ? m_impl->image : QImage(), "tiff");
+}
+
+Data Image::PNGRepresentation() const
+{
+    return encode(isValid() ? m_impl->image : QImage(), "png");
+}
+
+bool Image::writeToFile(const std::filesystem::path& path) const
+{
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    Data bytes = (ext == ".png") ? PNGRepresentation() : (ext == ".tif" || ext == ".tiff") ? TIFFRepresentation() : Data{};
+    if (bytes.empty())
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// One channel of the grey-to-colour ramp: level 0 -> low, mid -> midValue,
+// 255 -> high, linear between, on the 8-bit grid.
+static int rampChannel(int level, int midLevel, float low, float midValue, float high)
+{
+    float value;
+    if (level == midLevel)
+        value = midValue;
+    else if (level < midLevel)
+        value = low + (midValue - low) * (float(level) / float(midLevel));
+    else
+        value = midValue + (high - midValue) * (float(level - midLevel) / float(255 - midLevel));
+    return channel(value);
+}
+
+void Image::colorizeByMappingGrayToColorBlackMappingWhiteMapping(float midPoint, Color mid, Color black, Color white)
+{
+    if (!isValid())
+        return;
+    detach();
+    int midLevel = std::clamp(int(std::lround(midPoint * 255.0f)), 1, 254);
+    // A lookup per grey level keeps the per-pixel work to three table reads.
+    QRgb ramp[256];
+    for (int level = 0; level < 256; ++level) {
+        ramp[level] = qRgb(rampChannel(level, midLevel, black.red, mid.red, white.red),
+            rampChannel(level, midLevel, black.green, mid.green, white.green),
+            rampChannel(level, midLevel, black.blue, mid.blue, white.blue));
+    }
+    // Colour alpha scales the pixel's own alpha, as a tinted glass would.
+    float alphaScale = mid.alpha;
+    QImage straight = m_impl->image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(straight.scanLine(y));
+        for (int x = 0; x < straight.width(); ++x) {
+            QRgb px = row[x];
+            int alpha = qAlpha(px);
+            if (alpha == 0)
+                continue;
+            // The glass is grey; should a colour sneak in, its luminance is the level.
+            int level = (qRed(px) == qGreen(px) && qGreen(px) == qBlue(px)) ? qRed(px) : qGray(px);
+            int outAlpha = alphaScale >= 1 ? alpha : channel(alpha / 255.0f * alphaScale);
+            row[x] = (ramp[level] & 0x00ffffff) | (QRgb(outAlpha) << 24);
+        }
+    }
+    m_impl->image = straight.convertToFormat(pixelFormat);
+}
+
+QPainter::CompositionMode compositionModeFor(CompositingOperation op)
+{
+    switch (op) {
+    case CompositingOperation::Clear: return QPainter::CompositionMode_Clear;
+    case CompositingOperation::Copy: return QPainter::CompositionMode_Source;
+    case CompositingOperation::SourceOver: return QPainter::CompositionMode_SourceOver;
+    case CompositingOperation::SourceIn: return QPainter::CompositionMode_SourceIn;
+    case CompositingOperation::SourceOut: return QPainter::CompositionMode_SourceOut;
+    case CompositingOperation::SourceAtop: return QPainter::CompositionMode_SourceAtop;
+    case CompositingOperation::DestinationOver: return QPainter::CompositionMode_DestinationOver;
+    case CompositingOperation::DestinationIn: return QPainter::CompositionMode_DestinationIn;
+    case CompositingOperation::DestinationOut: return QPainter::CompositionMode_DestinationOut;
+    case CompositingOperation::DestinationAtop: return QPainter::CompositionMode_DestinationAtop;
+    case CompositingOperation::Xor: return QPainter::CompositionMode_Xor;
+    case CompositingOperation::PlusLighter: return QPainter::CompositionMode_Plus;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+// Sets up `painter` for one image draw and undoes it afterwards.
+class ImageDrawScope {
+public:
+    ImageDrawScope(QPainter& painter, CompositingOperation op, float fraction)
+        : m_painter(painter)
+    {
+        m_painter.save();
+        m_painter.setCompositionMode(compositionModeFor(op));
+        m_painter.setOpacity(std::clamp(fraction, 0.0f, 1.0f) * m_painter.opacity());
+    }
+    ~ImageDrawScope() { m_painter.restore(); }
+    ImageDrawScope(const ImageDrawScope&) = delete;
+    ImageDrawScope& operator=(const ImageDrawScope&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
+// `fromRect` (bottom-left image coordinates) as QImage pixels, cut to the
+// image; empty means the whole image.
+static QRectF sourceRectFor(const QImage& image, Rect fromRect)
+{
+    QRectF whole(0, 0, image.width(), image.height());
+    if (fromRect.isEmpty())
+        return whole;
+    QRectF wanted(fromRect.minX(), image.height() - fromRect.maxY(), fromRect.size.width, fromRect.size.height);
+    return wanted.intersected(whole);
+}
+
+void Image::compositeToPointOperation(Point point, CompositingOperation op) const
+{
+    QPainter* painter = currentQPainter();
+    if (!painter || !isValid())
+        return;
+    QPointF device = painter->worldTransform().map(QPointF(point.x, point.y));
+    ImageDrawScope scope(*painter, op, 1);
+    painter->resetTransform();
+    painter->drawImage(QPointF(device.x(), device.y() - m_impl->image.height()), m_impl->image);
+}
+
+// Draws `source` (QImage pixels) onto the user-space rectangle `inRect`,
+// the image's y axis along user y.
+static void drawRegion(QPainter& painter, const QImage& image, const QRectF& source, Rect inRect)
+{
+    if (source.isEmpty() || inRect.isEmpty())
+        return;
+    // A separate copy keeps smooth scaling from sampling pixels beside the region.
+    QImage region = image.copy(source.toAlignedRect());
+    painter.translate(inRect.minX(), inRect.maxY());
+    painter.scale(1, -1);
+    painter.drawImage(QRectF(0, 0, inRect.size.width, inRect.size.height), region);
+}
+
+void Image::drawAtPointFromRectOperationFraction(Point point, Rect fromRect, CompositingOperation op, float fraction) const
+{
+    QPainter* painter = currentQPainter();
+    if (!painter || !isValid())
+        return;
+    QRectF source = sourceRectFor(m_impl->image, fromRect);
+    ImageDrawScope scope(*painter, op, fraction);
+    drawRegion(*painter, m_impl->image, source, makeRect(point.x, point.y, float(source.width()), float(source.height())));
+}
+
+void Image::drawInRectFromRectOperationFraction(Rect inRect, Rect fromRect, CompositingOperation op, float fraction) const
+{
+    QPainter* painter = currentQPainter();
+    if (!painter || !isValid())
+        return;
+    QRectF source = sourceRectFor(m_impl->image, fromRect);
+    ImageDrawScope scope(*painter, op, fraction);
+    drawRegion(*painter, m_impl->image, source, inRect);
+}
+
+void Image::lockFocus()
+{
+    if (!m_impl)
+        m_impl = std::make_shared<Impl>();
+    if (m_impl->context)
+        return;
+    detach();
+    if (!m_impl->image.isNull()) {
+        m_impl->painter = std::make_unique<QPainter>(&m_impl->image);
+        m_impl->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        // The image's own coordinates: origin bottom-left, y upwards.
+        m_impl->painter->setWorldTransform(QTransform(1, 0, 0, -1, 0, m_impl->image.height()));
+    }
+    m_impl->context = makeGraphicsContext(m_impl->painter.get());
+    pushCurrentContext(m_impl->context.get());
+}
+
+void Image::unlockFocus()
+{
+    if (!m_impl || !m_impl->context)
+        return;
+    popCurrentContext(m_impl->context.get());
+    m_impl->context.reset();
+    m_impl->painter.reset();
+}
+
+void Image::detach()
+{
+    if (!m_impl) {
+        m_impl = std::make_shared<Impl>();
+        return;
+    }
+    if (m_impl.use_count() == 1)
+        return;
+    auto copy = std::make_shared<Impl>();
+    copy->image = m_impl->image;
+    copy->image.detach();
+    copy->size = m_impl->size;
+    m_impl = std::move(copy);
+}
+
+const QImage& qImageOf(const Image& image)
+{
+    static const QImage none;
+    return image.impl() ? image.impl()->image : none;
+}
+
+Image imageFromQImage(QImage qimage)
+{
+    if (qimage.isNull())
+        return {};
+    Image image(makeSize(float(qimage.width()), float(qimage.height())));
+    image.impl()->image = qimage.format() == pixelFormat ? std::move(qimage) : qimage.convertToFormat(pixelFormat);
+    return image;
+}
+
+}
