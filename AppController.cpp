@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -20,7 +21,15 @@ constexpr platform::Size bodySize{200, 40};
 // How many equal steps a lift is made of.
 constexpr int liftSteps = 5;
 
-constexpr const char* websiteAddress = "https://zub.example.org/";
+// The maker's web site; a setting, so a packager or user can point it elsewhere.
+constexpr const char* websiteKey = "WebsiteURL";
+constexpr const char* defaultWebsiteAddress = "https://zub.example.org/";
+
+// Saved values that restoring could not use are kept under these keys, so
+// that the next save, which rewrites "SavedDocuments" and "headColor", never
+// destroys them.
+constexpr const char* unreadableDocumentsKey = "SavedDocuments.unreadable";
+constexpr const char* unreadableHeadColorKey = "headColor.unreadable";
 
 platform::UserDefaults& defaults()
 {
@@ -69,30 +78,86 @@ void AppController::createHead()
     window->center();
     window->setFrameOrigin({window->frame().origin.x, main.origin.y + main.size.height});
 
-    platform::Color color = platform::Color::redColor();
-    if (std::optional<platform::Data> data = defaults().dataForKey("headColor")) {
-        if (std::optional<platform::Color> saved = platform::unarchiveColorWithData(*data))
-            color = *saved;
-    }
-    window->setColor(color);
+    window->setColor(savedHeadColor());
 
     window->makeKeyAndOrderFront();
     window->setTitle("Head");
     appendWindow(std::move(window));
 }
 
+platform::Color AppController::savedHeadColor()
+{
+    const platform::Value* saved = defaults().objectForKey("headColor");
+    if (!saved)
+        return platform::Color::redColor();
+    if (const platform::Data* data = saved->asData()) {
+        if (std::optional<platform::Color> color = platform::unarchiveColorWithData(*data))
+            return *color;
+    }
+    keepAside(*saved, unreadableHeadColorKey);
+    return platform::Color::redColor();
+}
+
+namespace {
+
+// The part of a saved note record that a body can take over unchanged: a
+// string "content" and a "color" that reads back as a colour.
+platform::Dictionary readablePartOf(const platform::Dictionary& record)
+{
+    platform::Dictionary readable;
+    auto content = record.find("content");
+    if (content != record.end() && content->second.isString())
+        readable.insert(*content);
+    auto color = record.find("color");
+    if (color != record.end() && color->second.isData() && platform::unarchiveColorWithData(*color->second.asData()))
+        readable.insert(*color);
+    return readable;
+}
+
+}
+
 void AppController::restoreBodies()
 {
     const platform::Value* saved = defaults().objectForKey("SavedDocuments");
-    if (!saved || !saved->asList())
+    if (!saved)
         return;
-    // A copy: restoring must not depend on the defaults staying unchanged meanwhile.
+    if (!saved->asList()) {
+        keepAside(*saved, unreadableDocumentsKey);
+        return;
+    }
+    // A copy: keeping values aside writes to the defaults while we walk.
     platform::List records = *saved->asList();
     for (const platform::Value& record : records) {
+        const platform::Dictionary* dictionary = record.asDictionary();
+        if (!dictionary) {
+            keepAside(record, unreadableDocumentsKey);
+            continue;
+        }
         add();
-        if (const platform::Dictionary* dictionary = record.asDictionary())
-            m_zubArray.back()->setProperty(*dictionary);
+        platform::Dictionary readable = readablePartOf(*dictionary);
+        m_zubArray.back()->setProperty(readable);
+        // What the body could not take (a colour that does not read back, a
+        // text that is not a string, keys of another version) would be gone
+        // after the next save: keep the whole record as it was.
+        if (readable != *dictionary)
+            keepAside(record, unreadableDocumentsKey);
     }
+}
+
+void AppController::keepAside(const platform::Value& value, const char* key)
+{
+    platform::List kept;
+    if (const platform::Value* earlier = defaults().objectForKey(key)) {
+        if (const platform::List* list = earlier->asList())
+            kept = *list;
+        else
+            kept.push_back(*earlier);
+    }
+    // Every launch meets the same unreadable values again; keep each once.
+    if (std::find(kept.begin(), kept.end(), value) != kept.end())
+        return;
+    kept.push_back(value);
+    defaults().setObjectForKey(std::move(kept), key);
 }
 
 void AppController::applicationDidBecomeActive()
@@ -108,7 +173,8 @@ void AppController::applicationWillTerminate()
 
 void AppController::gotoWebsite()
 {
-    platform::Workspace::sharedWorkspace().openURL(websiteAddress);
+    std::string address = defaults().stringForKey(websiteKey).value_or(defaultWebsiteAddress);
+    platform::Workspace::sharedWorkspace().openURL(address);
 }
 
 void AppController::setup()

@@ -78,6 +78,8 @@ private:
     void forgetWindow(const ZubWindow* gone);
     void createHead();
     void restoreBodies();
+    platform::Color savedHeadColor();
+    static void keepAside(const platform::Value& value, const char* key);
     platform::Color colorForNewBody();
 
     // FIXME: the text input window and its editor arrive with the text input work.
