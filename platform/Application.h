@@ -62,6 +62,9 @@ public:
 
     Window* windowWithNumber(int number) const;
     const std::vector<Window*>& windows() const { return m_windows; }
+    // The shown windows as this process ordered them, frontmost first.
+    const std::vector<Window*>& orderedWindows() const { return m_order; }
+    Window* keyWindow() const { return m_keyWindow; }
 
     Backend& backend() { return *m_backend; }
     RunLoop& mainRunLoop() { return *m_runLoop; }
@@ -70,11 +73,20 @@ private:
     friend class Window;
     void registerWindow(Window*);
     void unregisterWindow(Window*);
+    void setKeyWindow(Window*);
+    // Stacking bookkeeping: `w` leaves the order, then goes in front of
+    // `before` (null: behind every window).
+    void removeFromOrder(Window* w);
+    void insertInOrder(Window* w, Window* before);
+    void displayWindowsIfNeeded();
+    void dispatchQueuedEvents();
 
     std::unique_ptr<Backend> m_backend;
     std::unique_ptr<RunLoop> m_runLoop;
     ApplicationDelegate* m_delegate = nullptr;
     std::vector<Window*> m_windows;
+    std::vector<Window*> m_order;
+    Window* m_keyWindow = nullptr;
     std::vector<Event> m_queue;
     int m_trackingDepth = 0;
     bool m_running = false;

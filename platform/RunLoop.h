@@ -58,13 +58,20 @@ public:
 
     EventLoopImplementation& implementation() { return m_impl; }
 
+    // Called on every turn after the due timers fired, before waiting and
+    // after: the application draws the windows that need it here.
+    void setBeforeWaitingObserver(std::function<void()>);
+
 private:
     bool fireDueTimers(RunLoopMode mode);
+    void notifyBeforeWaiting();
 
     EventLoopImplementation& m_impl;
     RunLoopMode m_mode = RunLoopMode::Default;
     std::vector<std::shared_ptr<Timer>> m_timers;
     bool m_stopped = false;
+    std::uint64_t m_nextSequence = 0;
+    std::function<void()> m_beforeWaiting;
 };
 
 // A timer of the main run loop. One-shot timers fire once, in the default
@@ -89,6 +96,8 @@ private:
     Date m_fireDate;
     RunLoopMode m_mode;
     bool m_valid = true;
+    // Scheduling order: timers due at the same date fire in it.
+    std::uint64_t m_sequence = 0;
 };
 
 }

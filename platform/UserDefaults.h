@@ -54,6 +54,8 @@ private:
     Dictionary m_values;
     bool m_dirty = false;
     bool m_loaded = false;
+    // The file exists but could neither be read nor moved aside.
+    bool m_writeBlocked = false;
 };
 
 }

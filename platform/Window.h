@@ -87,6 +87,16 @@ public:
     // Routes a mouse or key event to the view it belongs to.
     virtual void sendEvent(const Event&);
 
+    // Where key events go; null: nowhere. A view that is destroyed or leaves
+    // the window stops being it.
+    View* firstResponder() const { return m_firstResponder; }
+    // Answers false when the view is not in this window or refuses.
+    bool makeFirstResponder(View*);
+
+    // Backends report here that the desktop took the keyboard away from the
+    // window (another program was activated, the user clicked elsewhere).
+    void nativeDidResignKey();
+
     // Window-server state, reached through WindowServer.h.
     AffineTransform serverTransform() const;
     void setServerTransform(const AffineTransform&);
@@ -96,12 +106,20 @@ public:
     NativeWindow& native() { return *m_native; }
 
 private:
+    friend class Application;
+    friend class View;
     Point serverTopLeft() const;
+    void pushTransformToNative();
+    void resizeContentView();
+    void resignKeyState();
+    // The application is going away before this window: drop the native side.
+    void detachFromApplication();
 
     int m_number = 0;
     Rect m_frame;
     std::string m_title;
     std::unique_ptr<View> m_contentView;
+    View* m_firstResponder = nullptr;
     std::unique_ptr<NativeWindow> m_native;
     // The transform as last set, and the window's top-left in window-server
     // space at that moment: moving the window moves its transform with it.

@@ -1,0 +1,192 @@
+#include "Application.h"
+
+#include "Backend.h"
+#include "Window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+Application* s_shared = nullptr;
+}
+
+Application::Application(std::unique_ptr<Backend> backend)
+    : m_backend(std::move(backend))
+{
+    if (!m_backend)
+        throw std::invalid_argument("Application needs a backend");
+    m_runLoop = std::make_unique<RunLoop>(m_backend->eventLoop());
+    m_runLoop->setBeforeWaitingObserver([this] {
+        dispatchQueuedEvents();
+        displayWindowsIfNeeded();
+    });
+    s_shared = this;
+}
+
+Application::~Application()
+{
+    // Windows the core still holds must not reach into a dead backend.
+    for (Window* w : std::vector<Window*>(m_windows))
+        w->detachFromApplication();
+    m_windows.clear();
+    m_order.clear();
+    m_keyWindow = nullptr;
+    m_runLoop->setBeforeWaitingObserver({});
+    if (s_shared == this)
+        s_shared = nullptr;
+}
+
+Application& Application::shared()
+{
+    if (!s_shared)
+        throw std::logic_error("no Application exists");
+    return *s_shared;
+}
+
+bool Application::exists()
+{
+    return s_shared != nullptr;
+}
+
+std::vector<Screen> Application::screens() const
+{
+    return m_backend->screens();
+}
+
+Point Application::mouseLocation() const
+{
+    return m_backend->mouseLocation();
+}
+
+void Application::run()
+{
+    m_running = true;
+    m_terminating = false;
+    if (m_delegate)
+        m_delegate->applicationDidFinishLaunching();
+    while (m_running) {
+        m_runLoop->runModeUntil(RunLoopMode::Default, distantFuture);
+        // A backend with nothing left to wait for (headless) stops the loop.
+        if (m_runLoop->isStopped())
+            break;
+    }
+    m_running = false;
+}
+
+void Application::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    if (m_delegate)
+        m_delegate->applicationWillTerminate();
+    m_running = false;
+    m_runLoop->stop();
+}
+
+std::optional<Event> Application::nextEventMatchingMaskUntilDateInModeDequeue(EventMask mask, Date untilDate,
+                                                                               RunLoopMode mode, bool dequeue)
+{
+    ++m_trackingDepth;
+    std::optional<Event> found;
+    for (;;) {
+        auto it = std::find_if(m_queue.begin(), m_queue.end(),
+                               [mask](const Event& e) { return (mask & eventMaskFromType(e.type)) != 0; });
+        if (it != m_queue.end()) {
+            found = *it;
+            if (dequeue)
+                m_queue.erase(it);
+            break;
+        }
+        if (m_runLoop->now() >= untilDate || m_terminating)
+            break;
+        m_runLoop->runOnce(mode, untilDate);
+        // A backend that can never deliver anything more stops the loop
+        // rather than let us spin.
+        if (m_runLoop->isStopped() && m_queue.empty())
+            break;
+    }
+    --m_trackingDepth;
+    return found;
+}
+
+void Application::postEvent(const Event& event)
+{
+    if (m_trackingDepth > 0) {
+        m_queue.push_back(event);
+        return;
+    }
+    sendEvent(event);
+}
+
+void Application::sendEvent(const Event& event)
+{
+    if (Window* w = windowWithNumber(event.windowNumber))
+        w->sendEvent(event);
+}
+
+void Application::activated()
+{
+    if (m_delegate)
+        m_delegate->applicationDidBecomeActive();
+}
+
+Window* Application::windowWithNumber(int number) const
+{
+    if (number == 0)
+        return nullptr;
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [number](Window* w) { return w->windowNumber() == number; });
+    return it == m_windows.end() ? nullptr : *it;
+}
+
+void Application::registerWindow(Window* w)
+{
+    m_windows.push_back(w);
+}
+
+void Application::unregisterWindow(Window* w)
+{
+    std::erase(m_windows, w);
+    removeFromOrder(w);
+    if (m_keyWindow == w)
+        m_keyWindow = nullptr;
+}
+
+void Application::setKeyWindow(Window* w)
+{
+    m_keyWindow = w;
+}
+
+void Application::removeFromOrder(Window* w)
+{
+    std::erase(m_order, w);
+}
+
+void Application::insertInOrder(Window* w, Window* before)
+{
+    removeFromOrder(w);
+    auto it = before ? std::find(m_order.begin(), m_order.end(), before) : m_order.end();
+    m_order.insert(it, w);
+}
+
+void Application::displayWindowsIfNeeded()
+{
+    // Copied: drawing may open or close windows.
+    for (Window* w : std::vector<Window*>(m_windows))
+        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end() && w->isVisible() && w->viewsNeedDisplay())
+            w->display();
+}
+
+void Application::dispatchQueuedEvents()
+{
+    // Events a drag loop left in the queue are handled once no loop waits.
+    while (m_trackingDepth == 0 && !m_queue.empty()) {
+        Event e = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        sendEvent(e);
+    }
+}
+
+}

@@ -1,0 +1,57 @@
+#include "Resources.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+std::optional<std::filesystem::path>& overriddenDirectory()
+{
+    static std::optional<std::filesystem::path> dir;
+    return dir;
+}
+
+std::filesystem::path executableDirectory()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+}
+
+std::filesystem::path resourcesDirectory()
+{
+    if (overriddenDirectory())
+        return *overriddenDirectory();
+    if (const char* env = std::getenv("ZUB_RESOURCES_DIR"); env && *env)
+        return env;
+    std::error_code ec;
+    // The build tree keeps the resources beside the program.
+    if (auto beside = executableDirectory() / "resources"; std::filesystem::is_directory(beside, ec))
+        return beside;
+    return ZUB_RESOURCES_INSTALL_DIR;
+}
+
+void setResourcesDirectory(std::filesystem::path dir)
+{
+    if (dir.empty())
+        overriddenDirectory().reset();
+    else
+        overriddenDirectory() = std::move(dir);
+}
+
+std::optional<std::filesystem::path> pathForResourceOfType(const std::string& name, const std::string& type)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return std::nullopt;
+    auto path = resourcesDirectory() / (type.empty() ? name : name + "." + type);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return std::nullopt;
+    return path;
+}
+
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "HeadlessEventLoop.h"
+
+#include "platform/AffineTransform.h"
+#include "platform/Backend.h"
+#include "platform/Event.h"
+#include "platform/Image.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+// An in-process window server for tests: its screens, mouse, modifier keys,
+// clock and input events are whatever the test sets. It answers moves and
+// orders the way the desktop does, so the code above cannot tell them apart.
+class HeadlessBackend final : public platform::Backend {
+public:
+    // One 1440 × 900 main screen at (0, 0), the mouse at (720, 450), the clock at 1000.
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+
+    // System coordinates; element 0 is the main screen. Screen numbers follow the order.
+    void setScreens(std::vector<platform::Rect> frames);
+    void setMouseLocation(platform::Point);
+    void setKeyModifiers(std::uint32_t);
+    platform::Date now() const;
+    // Moves the clock only; fires and delivers nothing.
+    void advanceClock(double seconds);
+
+    // Queues an input event for delivery at clock time `at` (default: now).
+    // On delivery a mouse event moves the mouse to its locationOnScreen, and
+    // one with windowNumber 0 goes where the desktop would send it: a press
+    // to the frontmost shown window under the point, drags and releases to
+    // the window that took the last press. locationInWindow is then filled
+    // in from the window's frame; a timestamp of 0 becomes the delivery time.
+    void postEvent(platform::Event, platform::Date at = -1);
+    std::size_t pendingEventCount() const { return m_loop.pendingEventCount(); }
+
+    // Every SystemSoundPlay number, in order.
+    std::vector<int> playedSounds;
+
+    struct NativeState {
+        platform::Rect frame;
+        bool visible = false;
+        std::string title;
+        // In window-server space, as the window is shown now.
+        platform::AffineTransform transform;
+        bool sticky = false;
+        bool hasShadow = true;
+        bool key = false;
+        bool closed = false;
+        platform::Image image;
+        int imageUpdates = 0;
+    };
+    // Null for numbers that never had a window; closed windows stay listed.
+    const NativeState* nativeState(int windowNumber) const;
+    // Shown windows, frontmost first.
+    std::vector<int> windowNumbersFrontToBack() const { return m_stack; }
+    // The frontmost shown window whose frame holds the point; 0 when none.
+    int windowNumberAt(platform::Point) const;
+
+    platform::Menu* lastPoppedUpMenu() const { return m_lastMenu; }
+    platform::Point lastPopUpLocation() const { return m_lastMenuLocation; }
+    int popUpCount() const { return m_popUpCount; }
+
+    std::string clipboard;
+
+    // Runs the main run loop in the default mode for `seconds` of fake time:
+    // repeatedly advances the clock to the next due timer or queued event (not
+    // past the end), fires or delivers it, until the end.
+    void runFor(double seconds);
+    // Runs until no timer or event is pending or `limitSeconds` passed; returns the fake time spent.
+    double runUntilIdle(double limitSeconds = 600);
+
+    // platform::Backend
+    platform::EventLoopImplementation& eventLoop() override { return m_loop; }
+    std::unique_ptr<platform::NativeWindow> createNativeWindow(platform::Window& owner) override;
+    std::vector<platform::Screen> screens() override { return m_screens; }
+    platform::Point mouseLocation() override { return m_mouse; }
+    std::uint32_t currentKeyModifiers() override { return m_modifiers; }
+    void playSystemSound(int number) override { playedSounds.push_back(number); }
+    void popUpMenu(platform::Menu& menu, platform::Point location) override;
+    std::string clipboardString() override { return clipboard; }
+    void setClipboardString(const std::string& s) override { clipboard = s; }
+
+private:
+    friend class HeadlessNativeWindow;
+    NativeState& state(int windowNumber) { return m_windows[windowNumber]; }
+    void raise(int windowNumber);
+    void placeNextTo(int windowNumber, bool above, int otherNumber);
+    void removeFromStack(int windowNumber);
+    void makeKey(int windowNumber);
+    void deliver(platform::Event);
+
+    HeadlessEventLoop m_loop;
+    std::vector<platform::Screen> m_screens;
+    platform::Point m_mouse;
+    std::uint32_t m_modifiers = 0;
+    std::map<int, NativeState> m_windows;
+    std::vector<int> m_stack;
+    int m_grabWindow = 0;
+    platform::Menu* m_lastMenu = nullptr;
+    platform::Point m_lastMenuLocation;
+    int m_popUpCount = 0;
+};
+
+}
