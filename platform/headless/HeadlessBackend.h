@@ -69,6 +69,14 @@ public:
 
     std::string clipboard;
 
+    // The system tray: absent unless a test puts one there; the item shown in
+    // it and how often it was shown or updated.
+    bool systemTrayAvailable = false;
+    platform::StatusItem* statusItem = nullptr;
+    int statusItemUpdates = 0;
+    // Every address handed to the desktop's URL handler, in order.
+    std::vector<std::string> openedURLs;
+
     // Runs the main run loop in the default mode for `seconds` of fake time:
     // repeatedly advances the clock to the next due timer or queued event (not
     // past the end), fires or delivers it, until the end.
@@ -86,6 +94,25 @@ public:
     void popUpMenu(platform::Menu& menu, platform::Point location) override;
     std::string clipboardString() override { return clipboard; }
     void setClipboardString(const std::string& s) override { clipboard = s; }
+    bool isSystemTrayAvailable() override { return systemTrayAvailable; }
+    bool showStatusItem(platform::StatusItem& item) override
+    {
+        if (!systemTrayAvailable)
+            return false;
+        statusItem = &item;
+        ++statusItemUpdates;
+        return true;
+    }
+    void removeStatusItem(platform::StatusItem& item) override
+    {
+        if (statusItem == &item)
+            statusItem = nullptr;
+    }
+    bool openURL(const std::string& url) override
+    {
+        openedURLs.push_back(url);
+        return true;
+    }
 
 private:
     friend class HeadlessNativeWindow;
