@@ -22,6 +22,7 @@ Application::Application(std::unique_ptr<Backend> backend)
         dispatchQueuedEvents();
         displayWindowsIfNeeded();
     });
+    m_previous = s_shared;
     s_shared = this;
 }
 
@@ -35,7 +36,7 @@ Application::~Application()
     m_keyWindow = nullptr;
     m_runLoop->setBeforeWaitingObserver({});
     if (s_shared == this)
-        s_shared = nullptr;
+        s_shared = m_previous;
 }
 
 Application& Application::shared()

@@ -87,6 +87,8 @@ private:
     std::vector<Window*> m_windows;
     std::vector<Window*> m_order;
     Window* m_keyWindow = nullptr;
+    // The application that was shared before this one; it is again afterwards.
+    Application* m_previous = nullptr;
     std::vector<Event> m_queue;
     int m_trackingDepth = 0;
     bool m_running = false;

@@ -39,7 +39,9 @@ public:
     virtual void setImage(const Image&) = 0;
     // Server space (top-left of the main screen, y down) to window
     // top-left-origin coordinates. The window's image is shown through it,
-    // never clipped at the frame.
+    // never clipped at the frame. It is sent again after every frame change,
+    // already moved with the window (s ↦ T(s − Δ) for a move by Δ in server
+    // space), so the native side never has to follow moves itself.
     virtual void setTransform(const AffineTransform&) = 0;
     // Shown on every workspace, out of taskbar and pager.
     virtual void setSticky(bool) = 0;
