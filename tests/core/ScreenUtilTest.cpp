@@ -1,0 +1,89 @@
+#include "CoreFixture.h"
+
+#include "ScreenUtil.h"
+
+namespace {
+
+using platform::makeRect;
+using platform::Point;
+using platform::Rect;
+
+using ScreenGeometry = CoreFixture;
+
+TEST_F(ScreenGeometry, TheScreenUnderTheMouse)
+{
+    struct Row {
+        const char* name;
+        Point mouse;
+        int screen;  // index into the screens; -1: none
+    };
+    // Side by side; the third overlaps the second, which wins as the earlier one.
+    const std::vector<Rect> frames = {makeRect(0, 0, 1440, 900), makeRect(1440, 0, 1280, 1024),
+                                      makeRect(2000, 500, 800, 600)};
+    const Row rows[] = {
+        {"main screen", {720, 450}, 0},
+        {"bottom-left corner belongs to the screen", {0, 0}, 0},
+        {"second screen", {1500, 100}, 1},
+        {"overlap: the earlier screen", {2100, 600}, 1},
+        {"only on the third", {2750, 600}, 2},
+        {"right edge line of the rightmost: the last screen", {2800, 600}, 2},
+        {"top edge line of the main screen: not inside, the last screen", {720, 900}, 2},
+        {"left of everything: the last screen", {-5, 10}, 2},
+    };
+    backend().setScreens(frames);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        backend().setMouseLocation(row.mouse);
+        std::optional<platform::Screen> s = ScreenUtil::screenWhereMouseIs();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->frame, frames[std::size_t(row.screen)]);
+    }
+    backend().setMouseLocation({720, 900});
+    EXPECT_FALSE(ScreenUtil::mouseIsInScreen(m_app->screens()[0]));
+    backend().setMouseLocation({720, 899.5f});
+    EXPECT_TRUE(ScreenUtil::mouseIsInScreen(m_app->screens()[0]));
+}
+
+TEST_F(ScreenGeometry, NoScreensMeansNoScreenAndNoCap)
+{
+    backend().setScreens({});
+    EXPECT_FALSE(ScreenUtil::screenWhereMouseIs());
+    backend().setMouseLocation({500, 5000});
+    EXPECT_EQ(ScreenUtil::alignPointToMouseInRect({10, 10}, makeRect(400, 200, 200, 50)), makeRect(490, 4990, 200, 50));
+}
+
+TEST_F(ScreenGeometry, ADraggedRectangleFollowsTheMouseInWholeUnits)
+{
+    struct Row {
+        const char* name;
+        Point mouse;
+        Rect expected;
+    };
+    const Point grab{10, 10};
+    const Rect r = makeRect(400, 200, 200, 50);
+    const Row rows[] = {
+        {"half a unit is dropped", {500.5f, 300}, makeRect(490, 290, 200, 50)},
+        {"kept 27 below the main screen's top", {500, 895}, makeRect(490, 873, 200, 50)},
+        {"exactly at the cap", {500, 883}, makeRect(490, 873, 200, 50)},
+        {"-2.7 becomes -2", {407.3f, 207.3f}, makeRect(398, 198, 200, 50)},
+        {"0.9 becomes 0", {410.9f, 210.9f}, makeRect(400, 200, 200, 50)},
+        {"downwards and leftwards are not limited", {-500, -700}, makeRect(-510, -710, 200, 50)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        backend().setMouseLocation(row.mouse);
+        EXPECT_EQ(ScreenUtil::alignPointToMouseInRect(grab, r), row.expected);
+    }
+}
+
+TEST_F(ScreenGeometry, OnlyTheMainScreenCapsTheTop)
+{
+    backend().setScreens({makeRect(0, 0, 1440, 900), makeRect(1440, 0, 1280, 1024)});
+    backend().setMouseLocation({2000, 1020});
+    EXPECT_EQ(ScreenUtil::alignPointToMouseInRect({10, 10}, makeRect(1900, 200, 200, 50)), makeRect(1990, 1010, 200, 50));
+    // The right edge line of the rightmost screen belongs to none; the last screen is not capped either.
+    backend().setMouseLocation({2720, 1020});
+    EXPECT_EQ(ScreenUtil::alignPointToMouseInRect({10, 10}, makeRect(1900, 200, 200, 50)).origin.y, 1010);
+}
+
+}
