@@ -28,6 +28,12 @@ public:
     virtual void mouseUp(const Event&) { }
     virtual void mouseDragged(const Event&) { }
     virtual void keyDown(const Event&) { }
+    // Unhandled, the wheel goes up to the superview (a scroll view takes it).
+    virtual void scrollWheel(const Event& e)
+    {
+        if (m_superview)
+            m_superview->scrollWheel(e);
+    }
     virtual Menu* menuForEvent(const Event&) { return nullptr; }
     virtual bool acceptsFirstResponder() const { return false; }
 
