@@ -340,9 +340,15 @@ void Window::sendEvent(const Event& event)
 {
     if (!m_contentView)
         return;
-    if (event.type == EventType::KeyDown) {
+    // Input-method text is typing too: the editor takes both through keyDown.
+    if (event.type == EventType::KeyDown || event.type == EventType::TextInput) {
         if (m_firstResponder)
             m_firstResponder->keyDown(event);
+        return;
+    }
+    if (event.type == EventType::ScrollWheel) {
+        if (View* under = m_contentView->hitTest(event.locationInWindow))
+            under->scrollWheel(event);
         return;
     }
     if (!isMouseEvent(event.type))
