@@ -10,6 +10,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -282,6 +283,14 @@ static void drawRegion(QPainter& painter, const QImage& image, const QRectF& sou
     QImage region = image.copy(source.toAlignedRect());
     painter.translate(inRect.minX(), inRect.maxY());
     painter.scale(1, -1);
+    // Unscaled on whole pixels nothing needs resampling, and filtering would
+    // blur colours that must come out exact.
+    QTransform device = painter.worldTransform();
+    bool sameSize = region.width() == inRect.size.width && region.height() == inRect.size.height;
+    auto whole = [](double v) { return v == std::floor(v); };
+    if (sameSize && device.type() <= QTransform::TxScale && std::abs(device.m11()) == 1 && std::abs(device.m22()) == 1
+        && whole(device.dx()) && whole(device.dy()))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(0, 0, inRect.size.width, inRect.size.height), region);
 }
 
