@@ -64,11 +64,12 @@ QImage drawGlass()
             double fromTop = cy;
             double fromBottom = glassHeight - cy;
             double grey = tintGrey;
-            // Gloss: a bright band under the top rim, fading out by the grid line.
+            // Gloss: a bright band under the top rim with a soft lower edge,
+            // gone by the grid line so the middle stays the plain colour.
             if (fromTop < glassBorder) {
-                double band = std::pow(1 - fromTop / glassBorder, 1.4);
-                double rimFade = smoothstep(0.5, 2.5, d);
-                grey += (255 - grey) * 0.92 * band * rimFade;
+                double band = 1 - smoothstep(2.0, glassBorder - 0.5, fromTop);
+                double rimFade = smoothstep(0.6, 2.0, d);
+                grey += (255 - grey) * 0.78 * band * rimFade;
             }
             // A fine specular line just inside the upper rim.
             if (fromTop < glassBorder * 0.6) {
@@ -77,8 +78,8 @@ QImage drawGlass()
             }
             // Rounded body: shade toward the lower border.
             if (fromBottom < glassBorder) {
-                double shade = std::pow(1 - fromBottom / glassBorder, 2.2);
-                grey *= 1 - 0.22 * shade;
+                double shade = std::pow(1 - fromBottom / glassBorder, 1.8);
+                grey *= 1 - 0.26 * shade;
             }
             // Rim shading, weaker on top where the light comes from.
             double rimStrength = fromTop < glassBorder ? 0.12 : 0.34;
@@ -138,7 +139,7 @@ QImage drawHead()
     // Rosy cheeks, faint enough to sit on any balloon colour.
     for (double x : {38.0, 162.0}) {
         QRadialGradient cheek(QPointF(x, 106), 14);
-        cheek.setColorAt(0, QColor(255, 140, 150, 120));
+        cheek.setColorAt(0, QColor(255, 150, 160, 80));
         cheek.setColorAt(1, QColor(255, 140, 150, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(cheek);
@@ -175,16 +176,17 @@ QImage drawMayu()
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    // In picture pixels (y down): the brow's upper edge arches a little.
     QPainterPath brow;
-    brow.moveTo(6, mayuHeight - 3);
-    brow.cubicTo(20, mayuHeight - 12, 40, mayuHeight - 13, 56, mayuHeight - 6);
-    brow.cubicTo(42, mayuHeight - 8.5, 22, mayuHeight - 7, 8, mayuHeight - 0.5);
-    brow.cubicTo(5, mayuHeight + 0.5, 4, mayuHeight - 2, 6, mayuHeight - 3);
+    // Shown upside down, the brow's arch must bulge toward the picture's
+    // bottom edge to read as an arch on the face.
+    brow.moveTo(6, 20);
+    brow.cubicTo(20, 29.5, 40, 29.5, 56, 22);
+    brow.cubicTo(42, 25, 22, 25.5, 7, 14.5);
+    brow.cubicTo(4.5, 13.5, 3.5, 18, 6, 20);
     brow.closeSubpath();
-    QLinearGradient shade(0, mayuHeight - 12, 0, mayuHeight);
-    shade.setColorAt(0, QColor(72, 44, 30));
-    shade.setColorAt(1, QColor(34, 20, 16));
+    QLinearGradient shade(0, 14, 0, 30);
+    shade.setColorAt(0, QColor(34, 20, 16));
+    shade.setColorAt(1, QColor(72, 44, 30));
     p.setPen(QPen(QColor(28, 16, 12, 200), 1));
     p.setBrush(shade);
     p.drawPath(brow);
