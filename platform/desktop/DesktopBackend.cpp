@@ -1,0 +1,25 @@
+#include "DesktopBackend.h"
+
+#include "X11Backend.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace platform {
+
+std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
+{
+    const char* platformOverride = std::getenv("ZUB_QPA_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platformOverride && *platformOverride ? platformOverride : "xcb", 1);
+    // One unit is one X pixel: raw moves and shapes are in pixels, and a
+    // scaled Qt would disagree with them.
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    unsetenv("QT_SCALE_FACTOR");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName("Zub");
+    QApplication::setDesktopFileName("zub");
+    return std::make_unique<desktop::X11Backend>(std::move(app));
+}
+
+}

@@ -1,0 +1,97 @@
+#include "SoundPlayer.h"
+
+#include "platform/Resources.h"
+
+#include <canberra.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform::desktop {
+
+namespace {
+
+// Where no sound server and no sound card exist, opening ALSA would only
+// print its complaints on stderr before failing.
+bool anyAudioOutput()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (std::getenv("PULSE_SERVER"))
+        return true;
+    if (fs::exists("/dev/snd", ec))
+        return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        const fs::path dir = runtime;
+        if (fs::exists(dir / "pulse" / "native", ec) || fs::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    return false;
+}
+
+// Failures after which no later call can do better.
+bool meansNoDevice(int error)
+{
+    return error == CA_ERROR_NODRIVER || error == CA_ERROR_NOTAVAILABLE || error == CA_ERROR_DISCONNECTED
+        || error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_ACCESS;
+}
+
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    if (m_context)
+        ca_context_destroy(m_context);
+}
+
+bool SoundPlayer::open()
+{
+    if (m_context)
+        return true;
+    if (m_disabled)
+        return false;
+    if (!anyAudioOutput() || ca_context_create(&m_context) != CA_SUCCESS) {
+        m_context = nullptr;
+        m_disabled = true;
+        return false;
+    }
+    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Zub", CA_PROP_APPLICATION_ID, "zub", nullptr);
+    if (ca_context_open(m_context) != CA_SUCCESS) {
+        ca_context_destroy(m_context);
+        m_context = nullptr;
+        m_disabled = true;
+        return false;
+    }
+    return true;
+}
+
+const std::string& SoundPlayer::pathFor(int number)
+{
+    auto [it, inserted] = m_paths.try_emplace(number);
+    if (inserted) {
+        if (auto path = pathForResourceOfType("sound-" + std::to_string(number), "wav"))
+            it->second = path->string();
+    }
+    return it->second;
+}
+
+void SoundPlayer::play(int number)
+{
+    const std::string& path = pathFor(number);
+    if (path.empty() || !open())
+        return;
+    ca_proplist* props = nullptr;
+    if (ca_proplist_create(&props) != CA_SUCCESS)
+        return;
+    ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.c_str());
+    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+    const int result = ca_context_play_full(m_context, std::uint32_t(number), props, nullptr, nullptr);
+    ca_proplist_destroy(props);
+    if (meansNoDevice(result)) {
+        ca_context_destroy(m_context);
+        m_context = nullptr;
+        m_disabled = true;
+    }
+}
+
+}

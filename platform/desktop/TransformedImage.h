@@ -1,0 +1,35 @@
+#pragma once
+
+// A window's image as the window server shows it through a transform.
+
+#include "platform/AffineTransform.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+namespace platform::desktop {
+
+struct TransformedImage {
+    // The pixels to show; null when there is nothing to show.
+    QImage image;
+    // Where the image's top-left pixel goes, relative to the window frame's
+    // top-left corner on the screen (X pixels, y down).
+    QPoint offset;
+};
+
+// Whether `relative` only shifts (no turn, no scale): then the image shows
+// unchanged, moved by the returned offset.
+bool isPureTranslation(const AffineTransform& relative);
+
+// `relative` maps screen offsets from the frame's top-left corner (y down) to
+// the window's own top-left, y-down coordinates. The result covers the whole
+// turned image plus a pixel of margin, so no tilt is ever clipped.
+TransformedImage transformImage(const QImage& source, const AffineTransform& relative);
+
+// Whether two relative transforms show the image at the same pixels: moving a
+// window recomputes its transform in single precision, which may differ in the
+// last bits from the one the image was rendered for.
+bool sameRelativeTransform(const AffineTransform&, const AffineTransform&);
+
+}

@@ -1,0 +1,96 @@
+#include "X11Backend.h"
+
+#include "EventTranslator.h"
+#include "X11NativeWindow.h"
+
+#include "platform/Application.h"
+#include "platform/Coordinates.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <cmath>
+
+namespace platform::desktop {
+
+namespace {
+// How long a look at the compositor selection stays good. Shapes change at
+// landings and edits, several times a second at most; compositors come and
+// go far more rarely.
+constexpr double compositorRecheckSeconds = 1.0;
+}
+
+X11Backend::X11Backend(std::unique_ptr<QApplication> app)
+    : m_app(std::move(app))
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::instance()->installNativeEventFilter(&m_configureFilter);
+    m_eventLoop.setBeforeWaiting([this] {
+        deleteRetiredWidgets();
+        // Our raw requests sit in the connection's buffer until flushed; one
+        // flush per turn of the loop sends all of a tick's moves at once.
+        m_x11.flush();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_context, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && Application::exists())
+            Application::shared().activated();
+    });
+}
+
+X11Backend::~X11Backend()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(&m_configureFilter);
+    m_retired.clear();
+}
+
+std::unique_ptr<NativeWindow> X11Backend::createNativeWindow(Window& owner)
+{
+    return std::make_unique<X11NativeWindow>(*this, owner);
+}
+
+void X11Backend::noteXModifierMask(std::uint32_t mask) { m_capsLock = capsLockInXMask(mask); }
+
+std::uint32_t X11Backend::currentKeyModifiers()
+{
+    if (!m_x11.available())
+        return modifierFlagsFromQt(QGuiApplication::queryKeyboardModifiers(), false);
+    const std::uint16_t mask = m_x11.pointerModifierMask();
+    noteXModifierMask(mask);
+    return modifierFlagsFromX(mask);
+}
+
+bool X11Backend::compositorRunning()
+{
+    const double now = m_eventLoop.now();
+    if (m_compositorCheckedAt < 0 || now - m_compositorCheckedAt > compositorRecheckSeconds) {
+        m_compositor = m_x11.compositorRunning();
+        m_compositorCheckedAt = now;
+    }
+    return m_compositor;
+}
+
+void X11Backend::popUpMenu(Menu& menu, Point location)
+{
+    const Point x = xPointFromSystem(m_screens.mainPlacement(), location);
+    m_popUp.popUp(menu, int(std::lround(x.x)), int(std::lround(x.y)));
+}
+
+std::string X11Backend::clipboardString() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+void X11Backend::setClipboardString(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+bool X11Backend::openURL(const std::string& url)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+void X11Backend::retire(std::unique_ptr<NoteWidget> widget) { m_retired.push_back(std::move(widget)); }
+
+void X11Backend::deleteRetiredWidgets() { m_retired.clear(); }
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// The desktop backend: Qt 6 Widgets on the X server (xcb platform).
+
+#include "ConfigureNotifyFilter.h"
+#include "PopUpMenu.h"
+#include "QtEventLoop.h"
+#include "SoundPlayer.h"
+#include "X11Connection.h"
+#include "X11Screens.h"
+
+#include "platform/Backend.h"
+
+#include <QApplication>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace platform::desktop {
+
+class NoteWidget;
+
+class X11Backend final : public Backend {
+public:
+    // Takes over the QApplication made for it.
+    explicit X11Backend(std::unique_ptr<QApplication>);
+    ~X11Backend() override;
+
+    EventLoopImplementation& eventLoop() override { return m_eventLoop; }
+    std::unique_ptr<NativeWindow> createNativeWindow(Window& owner) override;
+
+    std::vector<Screen> screens() override { return m_screens.screens(); }
+    Point mouseLocation() override { return m_screens.mouseLocation(); }
+    std::uint32_t currentKeyModifiers() override;
+    void playSystemSound(int number) override { m_sound.play(number); }
+    void popUpMenu(Menu& menu, Point location) override;
+    std::string clipboardString() override;
+    void setClipboardString(const std::string&) override;
+    bool openURL(const std::string& url) override;
+
+    X11Connection& x11() { return m_x11; }
+    X11Screens& screenList() { return m_screens; }
+    QtEventLoop& qtEventLoop() { return m_eventLoop; }
+    ConfigureNotifyFilter& configureFilter() { return m_configureFilter; }
+    bool compositorRunning();
+    // Caps Lock as last seen in an event or a query.
+    bool capsLock() const { return m_capsLock; }
+    void noteXModifierMask(std::uint32_t mask);
+
+    // Widgets of closed windows wait here until the loop is outside every Qt
+    // event handler, since a window may close inside its own mouse handler.
+    void retire(std::unique_ptr<NoteWidget>);
+
+private:
+    void deleteRetiredWidgets();
+
+    std::unique_ptr<QApplication> m_app;
+    QtEventLoop m_eventLoop;
+    X11Connection m_x11;
+    X11Screens m_screens;
+    SoundPlayer m_sound;
+    PopUpMenu m_popUp;
+    ConfigureNotifyFilter m_configureFilter;
+    std::vector<std::unique_ptr<NoteWidget>> m_retired;
+    QObject m_context;
+    double m_compositorCheckedAt = -1;
+    bool m_compositor = false;
+    bool m_capsLock = false;
+};
+
+}

@@ -1,0 +1,220 @@
+#include "X11Connection.h"
+
+#include <QGuiApplication>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::desktop {
+
+namespace {
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+// _NET_WM_STATE client message actions.
+constexpr std::uint32_t netWmStateRemove = 0;
+constexpr std::uint32_t netWmStateAdd = 1;
+// Source indication: a normal application.
+constexpr std::uint32_t sourceApplication = 1;
+
+std::vector<xcb_rectangle_t> toXcb(const std::vector<ShapeRect>& rects)
+{
+    std::vector<xcb_rectangle_t> out;
+    out.reserve(rects.size());
+    for (const ShapeRect& r : rects)
+        out.push_back({std::int16_t(r.x), std::int16_t(r.y), std::uint16_t(r.width), std::uint16_t(r.height)});
+    return out;
+}
+
+}
+
+X11Connection::X11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11)
+        return;
+    m_connection = x11->connection();
+    if (!m_connection)
+        return;
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        char* host = nullptr;
+        int displayNumber = 0;
+        if (xcb_parse_display(display, &host, &displayNumber, &screen) == 0)
+            screen = 0;
+        std::free(host);
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; it.rem && i < screen; ++i)
+        xcb_screen_next(&it);
+    if (it.rem)
+        m_root = it.data->root;
+    m_screenNumber = screen;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(m_connection, &xcb_shape_id);
+    m_hasShape = shape && shape->present;
+}
+
+std::uint32_t X11Connection::atom(const char* name)
+{
+    // A handful of names, each interned once: the only round trips besides
+    // the two that say so in the header.
+    for (const auto& [n, a] : m_atoms)
+        if (n == name)
+            return a;
+    std::uint32_t value = XCB_ATOM_NONE;
+    auto cookie = xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name);
+    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr)) {
+        value = reply->atom;
+        std::free(reply);
+    }
+    m_atoms.emplace_back(name, value);
+    return value;
+}
+
+void X11Connection::moveWindow(std::uint32_t window, int x, int y)
+{
+    if (!m_connection || !window)
+        return;
+    const std::uint32_t values[] = {std::uint32_t(x), std::uint32_t(y)};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+}
+
+void X11Connection::setWindowGeometry(std::uint32_t window, int x, int y, int width, int height)
+{
+    if (!m_connection || !window)
+        return;
+    const std::uint32_t values[] = {std::uint32_t(x), std::uint32_t(y), std::uint32_t(width), std::uint32_t(height)};
+    xcb_configure_window(m_connection, window,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+}
+
+void X11Connection::raiseWindow(std::uint32_t window)
+{
+    if (!m_connection || !window)
+        return;
+    const std::uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+}
+
+void X11Connection::restackWindow(std::uint32_t window, std::uint32_t sibling, bool above)
+{
+    if (!m_connection || !window || !sibling || window == sibling)
+        return;
+    const std::uint32_t values[] = {sibling, std::uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+}
+
+void X11Connection::setBoundingShape(std::uint32_t window, const std::vector<ShapeRect>& rects)
+{
+    if (!m_connection || !window || !m_hasShape)
+        return;
+    const auto xr = toXcb(rects);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+        std::uint32_t(xr.size()), xr.data());
+}
+
+void X11Connection::clearBoundingShape(std::uint32_t window)
+{
+    if (!m_connection || !window || !m_hasShape)
+        return;
+    xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE);
+}
+
+void X11Connection::setInputShape(std::uint32_t window, const std::vector<ShapeRect>& rects)
+{
+    if (!m_connection || !window || !m_hasShape)
+        return;
+    const auto xr = toXcb(rects);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+        std::uint32_t(xr.size()), xr.data());
+}
+
+void X11Connection::changeAtomListProperty(std::uint32_t window, std::uint32_t property, const std::vector<std::uint32_t>& atoms)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+        std::uint32_t(atoms.size()), atoms.data());
+}
+
+void X11Connection::sendWmState(std::uint32_t window, bool add, std::uint32_t first, std::uint32_t second)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = add ? netWmStateAdd : netWmStateRemove;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = sourceApplication;
+    xcb_send_event(m_connection, 0, m_root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+}
+
+void X11Connection::setSticky(std::uint32_t window, bool sticky, bool mappedAndManaged)
+{
+    if (!m_connection || !window)
+        return;
+    const std::uint32_t state = atom("_NET_WM_STATE");
+    const std::uint32_t stickyAtom = atom("_NET_WM_STATE_STICKY");
+    const std::uint32_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const std::uint32_t skipPager = atom("_NET_WM_STATE_SKIP_PAGER");
+    const std::uint32_t desktop = atom("_NET_WM_DESKTOP");
+    if (sticky) {
+        changeAtomListProperty(window, state, {stickyAtom, skipTaskbar, skipPager});
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    } else {
+        changeAtomListProperty(window, state, {});
+        xcb_delete_property(m_connection, window, desktop);
+    }
+    if (mappedAndManaged) {
+        // A window manager owns the state of a mapped window: ask it.
+        sendWmState(window, sticky, stickyAtom, 0);
+        sendWmState(window, sticky, skipTaskbar, skipPager);
+    }
+}
+
+void X11Connection::setShadowHint(std::uint32_t window, bool shadow)
+{
+    if (!m_connection || !window)
+        return;
+    const std::uint32_t value = shadow ? 1 : 0;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1, &value);
+}
+
+bool X11Connection::compositorRunning()
+{
+    if (!m_connection)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
+    auto cookie = xcb_get_selection_owner(m_connection, atom(name.c_str()));
+    bool owned = false;
+    if (xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(m_connection, cookie, nullptr)) {
+        owned = reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+    }
+    return owned;
+}
+
+std::uint16_t X11Connection::pointerModifierMask()
+{
+    if (!m_connection || !m_root)
+        return 0;
+    auto cookie = xcb_query_pointer(m_connection, m_root);
+    std::uint16_t mask = 0;
+    if (xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_connection, cookie, nullptr)) {
+        mask = reply->mask;
+        std::free(reply);
+    }
+    return mask;
+}
+
+void X11Connection::flush()
+{
+    if (m_connection)
+        xcb_flush(m_connection);
+}
+
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The few X requests Qt has no call for: raw moves and restacking of our
+// top-level windows, shapes, EWMH properties, the pointer's modifier state.
+// None of them waits for the server except where a comment says so.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace platform::desktop {
+
+// One rectangle of a window shape, in window pixels.
+struct ShapeRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
+};
+
+class X11Connection {
+public:
+    // Takes Qt's connection; `available` is false on any other platform
+    // (offscreen, for instance), where every call does nothing.
+    X11Connection();
+
+    bool available() const { return m_connection != nullptr; }
+    xcb_connection_t* connection() const { return m_connection; }
+
+    void moveWindow(std::uint32_t window, int x, int y);
+    void setWindowGeometry(std::uint32_t window, int x, int y, int width, int height);
+    void raiseWindow(std::uint32_t window);
+    // Puts `window` directly above or below `sibling` (both children of the root).
+    void restackWindow(std::uint32_t window, std::uint32_t sibling, bool above);
+
+    // Which pixels the window shows (bounding) and which take the pointer
+    // (input). `none` for the bounding shape removes it: the whole window shows.
+    void setBoundingShape(std::uint32_t window, const std::vector<ShapeRect>&);
+    void clearBoundingShape(std::uint32_t window);
+    void setInputShape(std::uint32_t window, const std::vector<ShapeRect>&);
+
+    // _NET_WM_STATE sticky / skip taskbar / skip pager and _NET_WM_DESKTOP
+    // all, as properties (read by window managers at mapping) and, for a
+    // mapped managed window, as requests to the window manager.
+    void setSticky(std::uint32_t window, bool sticky, bool mappedAndManaged);
+    // Asks compositors (picom and its forerunners) not to draw a shadow.
+    void setShadowHint(std::uint32_t window, bool shadow);
+
+    // Waits for the server: whether a compositing manager owns _NET_WM_CM_S<screen>.
+    bool compositorRunning();
+    // Waits for the server: the X modifier mask held now (Shift, Lock, Control,
+    // Mod1...), or 0 when there is no X connection.
+    std::uint16_t pointerModifierMask();
+
+    void flush();
+
+private:
+    std::uint32_t atom(const char* name);
+    void changeAtomListProperty(std::uint32_t window, std::uint32_t property, const std::vector<std::uint32_t>& atoms);
+    void sendWmState(std::uint32_t window, bool add, std::uint32_t first, std::uint32_t second);
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    int m_screenNumber = 0;
+    bool m_hasShape = false;
+    std::vector<std::pair<std::string, std::uint32_t>> m_atoms;
+};
+
+}

@@ -1,0 +1,478 @@
+#include "X11NativeWindow.h"
+
+#include "AlphaShape.h"
+#include "EventTranslator.h"
+#include "X11Backend.h"
+
+#include "platform/Application.h"
+#include "platform/Coordinates.h"
+#include "platform/Window.h"
+#include "platform/internal/ImageAccess.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace platform::desktop {
+
+namespace {
+
+// Windows that never take the keyboard: placed exactly anywhere, never raised
+// or focused by a window manager (override-redirect).
+constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+    | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+// A window that can become key (the text editor's) lets the window manager
+// give it the focus and tell it when the focus goes elsewhere.
+constexpr Qt::WindowFlags managedFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+
+// Without a compositor a half-transparent pixel shows its colour over black:
+// only the mostly opaque ones are shown.
+constexpr int boundingAlphaWithoutCompositor = 128;
+// Every pixel that shows anything takes clicks; the others let them through.
+constexpr int inputAlpha = 1;
+// A wheel notch is 120 eighths of a degree: one line.
+constexpr double wheelNotch = 120.0;
+
+void post(const Event& e)
+{
+    if (Application::exists())
+        Application::shared().postEvent(e);
+}
+
+}
+
+// --- NoteWidget -------------------------------------------------------------
+
+NoteWidget::NoteWidget(X11NativeWindow* owner, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags)
+    , m_owner(owner)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (flags & Qt::WindowDoesNotAcceptFocus) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setFocusPolicy(Qt::NoFocus);
+    } else {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled);
+    }
+}
+
+void NoteWidget::paintEvent(QPaintEvent*)
+{
+    if (m_owner)
+        m_owner->paint(*this);
+}
+
+void NoteWidget::mousePressEvent(QMouseEvent* e)
+{
+    m_pressPosted = true;
+    if (m_owner)
+        m_owner->postMouse(*e, 1);
+}
+
+void NoteWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (m_pressPosted)
+        return;
+    m_pressPosted = true;
+    if (m_owner)
+        m_owner->postMouse(*e, 2);
+}
+
+void NoteWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_pressPosted = false;
+    if (m_owner)
+        m_owner->postMouse(*e, 1);
+}
+
+void NoteWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_owner)
+        m_owner->postMouse(*e, 1);
+}
+
+void NoteWidget::keyPressEvent(QKeyEvent* e)
+{
+    if (m_owner)
+        m_owner->postKey(*e);
+}
+
+void NoteWidget::keyReleaseEvent(QKeyEvent* e)
+{
+    if (m_owner)
+        m_owner->postKey(*e);
+}
+
+void NoteWidget::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (m_owner && !e->commitString().isEmpty())
+        m_owner->postTextInput(e->commitString().toStdString());
+    e->accept();
+}
+
+QVariant NoteWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The editor draws its own caret; input methods only need to know that
+    // text can be entered here.
+    if (query == Qt::ImEnabled)
+        return true;
+    return QWidget::inputMethodQuery(query);
+}
+
+void NoteWidget::wheelEvent(QWheelEvent* e)
+{
+    if (m_owner)
+        m_owner->postScroll(*e);
+}
+
+void NoteWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange && m_owner)
+        m_owner->activationChanged(isActiveWindow());
+    QWidget::changeEvent(e);
+}
+
+void NoteWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The right button press itself is the platform's menu event.
+    e->accept();
+}
+
+// --- X11NativeWindow --------------------------------------------------------
+
+X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
+    : m_backend(backend)
+    , m_owner(owner)
+    , m_number(owner.windowNumber())
+{
+}
+
+X11NativeWindow::~X11NativeWindow() { retireWidget(); }
+
+std::uint32_t X11NativeWindow::nativeId() const { return m_widget ? std::uint32_t(m_widget->winId()) : 0; }
+
+Point X11NativeWindow::frameTopLeftInServer() const
+{
+    return serverPointFromSystem(m_backend.screenList().mainPlacement(), {m_frame.minX(), m_frame.maxY()});
+}
+
+QRect X11NativeWindow::wantedGeometry() const
+{
+    const Point topLeft = xTopLeftFromSystem(m_backend.screenList().mainPlacement(), m_frame);
+    const int x = int(std::lround(topLeft.x)) + m_shown.offset.x();
+    const int y = int(std::lround(topLeft.y)) + m_shown.offset.y();
+    if (!m_shown.image.isNull())
+        return {x, y, m_shown.image.width(), m_shown.image.height()};
+    // Nothing drawn yet: as large as the frame, and fully transparent.
+    const int w = std::max(1, int(std::ceil(m_frame.size.width)));
+    const int h = std::max(1, int(std::ceil(m_frame.size.height)));
+    return {x, y, w, h};
+}
+
+void X11NativeWindow::ensureWidget()
+{
+    if (m_widget)
+        return;
+    // Asked here, not at construction: the owner's own override is not in
+    // force while its base class is being built.
+    if (!m_managed)
+        m_managed = m_owner.canBecomeKeyWindow();
+    if (m_widget)
+        return;
+    m_widget = std::make_unique<NoteWidget>(this, m_managed ? managedFlags : unmanagedFlags);
+    m_widget->setWindowTitle(QString::fromStdString(m_title));
+    m_nativeGeometry = wantedGeometry();
+    m_widget->setGeometry(m_nativeGeometry);
+    const std::uint32_t id = std::uint32_t(m_widget->winId());
+    if (!m_managed)
+        m_backend.configureFilter().add(id);
+    m_backend.x11().setSticky(id, m_sticky, false);
+    m_backend.x11().setShadowHint(id, m_shadow);
+    updateShape();
+}
+
+void X11NativeWindow::retireWidget()
+{
+    if (!m_widget)
+        return;
+    m_backend.configureFilter().remove(nativeId());
+    m_widget->hide();
+    m_widget->detachOwner();
+    m_backend.retire(std::move(m_widget));
+    m_visible = false;
+}
+
+void X11NativeWindow::updateGeometry()
+{
+    if (!m_widget)
+        return;
+    const QRect wanted = wantedGeometry();
+    if (wanted == m_nativeGeometry)
+        return;
+    const bool resized = wanted.size() != m_nativeGeometry.size();
+    m_nativeGeometry = wanted;
+    X11Connection& x11 = m_backend.x11();
+    if (m_managed || !x11.available()) {
+        m_widget->setGeometry(wanted);
+        return;
+    }
+    // Qt is told about sizes (its backing store follows them) but not about
+    // moves: a move is one request to the server and nothing else.
+    if (resized) {
+        m_widget->setGeometry(wanted);
+        x11.setWindowGeometry(nativeId(), wanted.x(), wanted.y(), wanted.width(), wanted.height());
+    } else {
+        x11.moveWindow(nativeId(), wanted.x(), wanted.y());
+    }
+}
+
+void X11NativeWindow::updateShape()
+{
+    if (!m_widget || !m_backend.x11().available())
+        return;
+    X11Connection& x11 = m_backend.x11();
+    const std::uint32_t id = nativeId();
+    x11.setInputShape(id, shapeFromAlpha(m_shown.image, inputAlpha));
+    if (m_backend.compositorRunning())
+        x11.clearBoundingShape(id);
+    else
+        x11.setBoundingShape(id, shapeFromAlpha(m_shown.image, boundingAlphaWithoutCompositor));
+}
+
+void X11NativeWindow::rerender()
+{
+    m_shown = transformImage(m_source, m_relative);
+    if (!m_widget)
+        return;
+    updateShape();
+    updateGeometry();
+    m_widget->update();
+}
+
+void X11NativeWindow::paint(QWidget& widget)
+{
+    QPainter painter(&widget);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(widget.rect(), Qt::transparent);
+    if (!m_shown.image.isNull())
+        painter.drawImage(0, 0, m_shown.image);
+}
+
+void X11NativeWindow::setFrame(const Rect& frame)
+{
+    m_frame = frame;
+    updateGeometry();
+}
+
+void X11NativeWindow::setTransform(const AffineTransform& t)
+{
+    const Point topLeft = frameTopLeftInServer();
+    const AffineTransform relative = t.translated(topLeft.x, topLeft.y);
+    // Moving a window hands us its moved transform; that shows the same
+    // pixels and must not cost a new rendering.
+    if (sameRelativeTransform(relative, m_relative))
+        return;
+    m_relative = relative;
+    rerender();
+}
+
+void X11NativeWindow::setImage(const Image& image)
+{
+    m_source = qImageOf(image);
+    rerender();
+}
+
+void X11NativeWindow::orderFront()
+{
+    if (m_closed)
+        return;
+    ensureWidget();
+    if (!m_visible) {
+        m_widget->show();
+        m_visible = true;
+        // Qt may map the window where it last placed it; we moved it since.
+        if (!m_managed)
+            m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
+                m_nativeGeometry.width(), m_nativeGeometry.height());
+        else if (m_sticky)
+            m_backend.x11().setSticky(nativeId(), true, true);
+    }
+    if (m_managed || !m_backend.x11().available())
+        m_widget->raise();
+    else
+        m_backend.x11().raiseWindow(nativeId());
+}
+
+void X11NativeWindow::orderOut()
+{
+    if (m_widget && m_visible)
+        m_widget->hide();
+    m_visible = false;
+}
+
+void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
+{
+    if (m_closed)
+        return;
+    auto& sibling = static_cast<X11NativeWindow&>(other);
+    if (sibling.m_closed || &sibling == this) {
+        orderFront();
+        return;
+    }
+    ensureWidget();
+    sibling.ensureWidget();
+    const bool wasVisible = m_visible;
+    if (!m_visible) {
+        m_widget->show();
+        m_visible = true;
+        if (!m_managed)
+            m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
+                m_nativeGeometry.width(), m_nativeGeometry.height());
+    }
+    // A managed window lives inside its window manager's frame and is no
+    // sibling of ours; it can only be raised.
+    if (m_managed || sibling.m_managed || !m_backend.x11().available()) {
+        if (above || !wasVisible)
+            m_widget->raise();
+        return;
+    }
+    m_backend.x11().restackWindow(nativeId(), sibling.nativeId(), above);
+}
+
+void X11NativeWindow::setTitle(const std::string& title)
+{
+    m_title = title;
+    if (m_widget)
+        m_widget->setWindowTitle(QString::fromStdString(title));
+}
+
+void X11NativeWindow::setSticky(bool sticky)
+{
+    m_sticky = sticky;
+    if (m_widget)
+        m_backend.x11().setSticky(nativeId(), sticky, m_visible && m_managed);
+}
+
+void X11NativeWindow::setHasShadow(bool shadow)
+{
+    m_shadow = shadow;
+    if (m_widget)
+        m_backend.x11().setShadowHint(nativeId(), shadow);
+}
+
+void X11NativeWindow::makeKey()
+{
+    if (m_closed)
+        return;
+    if (!m_managed) {
+        // Made unmanaged before anyone asked whether it takes the keyboard.
+        m_managed = true;
+        retireWidget();
+    }
+    ensureWidget();
+    if (!m_visible) {
+        m_widget->show();
+        m_visible = true;
+    }
+    m_widget->raise();
+    m_widget->activateWindow();
+    m_widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void X11NativeWindow::close()
+{
+    m_closed = true;
+    retireWidget();
+}
+
+void X11NativeWindow::activationChanged(bool active)
+{
+    if (active) {
+        m_wasActive = true;
+        return;
+    }
+    if (!m_wasActive)
+        return;
+    m_wasActive = false;
+    m_owner.nativeDidResignKey();
+}
+
+Point X11NativeWindow::locationInWindow(double globalX, double globalY) const
+{
+    const MainScreenPlacement main = m_backend.screenList().mainPlacement();
+    const Point topLeft = frameTopLeftInServer();
+    // Through the transform: a click on a tilted image lands where that
+    // pixel of the window is.
+    const Point offset = {float(globalX - main.x) - topLeft.x, float(globalY - main.y) - topLeft.y};
+    const Point w = m_relative.apply(offset);
+    return {w.x, m_frame.size.height - w.y};
+}
+
+Event X11NativeWindow::baseEvent(EventType type, double globalX, double globalY) const
+{
+    Event e;
+    e.type = type;
+    e.windowNumber = m_number;
+    e.locationOnScreen = m_backend.screenList().systemPointFromGlobal(globalX, globalY);
+    e.locationInWindow = locationInWindow(globalX, globalY);
+    e.timestamp = m_backend.qtEventLoop().now();
+    return e;
+}
+
+void X11NativeWindow::postMouse(QMouseEvent& qe, int clickCount)
+{
+    const auto type = mouseEventType(qe);
+    if (!type)
+        return;
+    const bool isPress = qe.type() != QEvent::MouseMove;
+    if (isPress)
+        m_backend.currentKeyModifiers(); // refreshes Caps Lock
+    const QPointF global = qe.globalPosition();
+    Event e = baseEvent(*type, global.x(), global.y());
+    e.clickCount = clickCount;
+    e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
+    qe.accept();
+    // The event may close and destroy this window: touch nothing after it.
+    post(e);
+}
+
+void X11NativeWindow::postKey(QKeyEvent& qe)
+{
+    m_backend.noteXModifierMask(qe.nativeModifiers());
+    Event e = keyEvent(qe, m_backend.capsLock());
+    e.windowNumber = m_number;
+    e.timestamp = m_backend.qtEventLoop().now();
+    e.locationOnScreen = m_backend.mouseLocation();
+    qe.accept();
+    post(e);
+}
+
+void X11NativeWindow::postTextInput(const std::string& text)
+{
+    Event e;
+    e.type = EventType::TextInput;
+    e.windowNumber = m_number;
+    e.characters = text;
+    e.timestamp = m_backend.qtEventLoop().now();
+    post(e);
+}
+
+void X11NativeWindow::postScroll(QWheelEvent& qe)
+{
+    const QPointF global = qe.globalPosition();
+    Event e = baseEvent(EventType::ScrollWheel, global.x(), global.y());
+    e.deltaX = float(qe.angleDelta().x() / wheelNotch);
+    e.deltaY = float(qe.angleDelta().y() / wheelNotch);
+    e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
+    qe.accept();
+    post(e);
+}
+
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// One platform Window as an X top-level window through Qt Widgets.
+
+#include "TransformedImage.h"
+
+#include "platform/Backend.h"
+#include "platform/Event.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace platform::desktop {
+
+class X11Backend;
+class X11NativeWindow;
+
+// The Qt widget behind a window: paints the transformed image and hands
+// input to its owner. Outlives the owner briefly when the owner goes away
+// inside one of the widget's own event handlers.
+class NoteWidget final : public QWidget {
+public:
+    NoteWidget(X11NativeWindow* owner, Qt::WindowFlags flags);
+    void detachOwner() { m_owner = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void inputMethodEvent(QInputMethodEvent*) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
+    void wheelEvent(QWheelEvent*) override;
+    void changeEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    X11NativeWindow* m_owner;
+    // Qt may follow the second press of a double click with a double-click
+    // event for the same press; only one of them is passed on.
+    bool m_pressPosted = false;
+};
+
+class X11NativeWindow final : public NativeWindow {
+public:
+    X11NativeWindow(X11Backend&, Window& owner);
+    ~X11NativeWindow() override;
+
+    void setFrame(const Rect&) override;
+    void orderFront() override;
+    void orderOut() override;
+    void orderRelativeTo(bool above, NativeWindow& other) override;
+    void setTitle(const std::string&) override;
+    void setImage(const Image&) override;
+    void setTransform(const AffineTransform&) override;
+    void setSticky(bool) override;
+    void setHasShadow(bool) override;
+    void makeKey() override;
+    void close() override;
+
+    // For the widget, the harness and the benchmarks.
+    const QImage& shownImage() const { return m_shown.image; }
+    QRect nativeGeometry() const { return m_nativeGeometry; }
+    std::uint32_t nativeId() const;
+    bool isManaged() const { return m_managed; }
+    bool isShown() const { return m_visible; }
+    void paint(QWidget&);
+    void postMouse(QMouseEvent&, int clickCount);
+    void postKey(QKeyEvent&);
+    void postTextInput(const std::string&);
+    void postScroll(QWheelEvent&);
+    void activationChanged(bool active);
+
+private:
+    void ensureWidget();
+    void retireWidget();
+    QRect wantedGeometry() const;
+    void updateGeometry();
+    void updateShape();
+    void rerender();
+    Point frameTopLeftInServer() const;
+    Point locationInWindow(double globalX, double globalY) const;
+    Event baseEvent(EventType, double globalX, double globalY) const;
+
+    X11Backend& m_backend;
+    Window& m_owner;
+    int m_number;
+    std::unique_ptr<NoteWidget> m_widget;
+    Rect m_frame;
+    // Maps offsets from the frame's top-left corner on the screen (y down)
+    // to window coordinates (top-left origin, y down). Moving the window
+    // keeps it: the image follows the frame.
+    AffineTransform m_relative;
+    QImage m_source;
+    TransformedImage m_shown;
+    QRect m_nativeGeometry;
+    std::string m_title;
+    bool m_visible = false;
+    bool m_sticky = false;
+    bool m_shadow = true;
+    bool m_managed = false;
+    bool m_closed = false;
+    bool m_wasActive = false;
+};
+
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X session and always cleans up after it.
+#
+#   xvfb-session.sh [--wm] [--compositor] [--monitors] [--size WxH] -- COMMAND...
+#
+# Starts Xvfb on a free display (the server picks it), then openbox with --wm
+# and picom with --compositor; --monitors splits the screen into two RandR
+# monitors side by side (LEFT is primary). The command runs with DISPLAY set
+# and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
+# the servers' output (default: discarded).
+set -uo pipefail
+
+wm=0
+compositor=0
+monitors=0
+size=1280x1024
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --wm) wm=1 ;;
+        --compositor) compositor=1; wm=1 ;;
+        --monitors) monitors=1 ;;
+        --size) size=$2; shift ;;
+        --) shift; break ;;
+        *) echo "xvfb-session.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--compositor] [--monitors] [--size WxH] -- COMMAND..." >&2; exit 2; }
+
+log=${ZUB_SESSION_LOG:-/dev/null}
+pids=()
+displayfile=$(mktemp)
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -f "$displayfile"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+if [ "$monitors" -eq 1 ]; then
+    w=${size%x*}
+    h=${size#*x}
+    size=$((w * 2))x$h
+fi
+
+# -displayfd: the server takes the first free display and writes its number.
+exec 9>"$displayfile"
+Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp >>"$log" 2>&1 &
+pids+=($!)
+exec 9>&-
+for _ in $(seq 100); do
+    [ -s "$displayfile" ] && break
+    sleep 0.05
+done
+[ -s "$displayfile" ] || { echo "xvfb-session.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$displayfile" | tr -d '[:space:]')
+
+waitfor() {
+    local what=$1
+    shift
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "xvfb-session.sh: $what did not come up" >&2
+    return 1
+}
+waitfor Xvfb xdpyinfo || exit 1
+
+if [ "$monitors" -eq 1 ]; then
+    xrandr --setmonitor LEFT "$w/338x$h/270+0+0" screen >>"$log" 2>&1
+    xrandr --setmonitor RIGHT "$w/338x$h/270+$w+0" none >>"$log" 2>&1
+fi
+if [ "$wm" -eq 1 ]; then
+    openbox --sm-disable >>"$log" 2>&1 &
+    pids+=($!)
+    waitfor openbox sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
+fi
+if [ "$compositor" -eq 1 ]; then
+    picom --backend xrender --no-fading-openclose >>"$log" 2>&1 &
+    pids+=($!)
+    # The compositor's selection is not visible to the command-line tools;
+    # picom takes it within a fraction of a second of starting.
+    sleep 0.5
+fi
+
+"$@"
