@@ -31,6 +31,9 @@ constexpr const char* defaultWebsiteAddress = "https://zub.example.org/";
 constexpr const char* unreadableDocumentsKey = "SavedDocuments.unreadable";
 constexpr const char* unreadableHeadColorKey = "headColor.unreadable";
 
+// Pixels of the tray icon; trays scale it to their own size.
+constexpr float trayIconSide = 64;
+
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
@@ -59,6 +62,20 @@ void AppController::applicationDidFinishLaunching()
     createHead();
     fall(head());
     restoreBodies();
+    createMainMenu();
+}
+
+void AppController::createMainMenu()
+{
+    m_mainMenu = std::make_unique<MainMenu>(*this);
+    if (auto* face = dynamic_cast<HeadView*>(head() ? head()->contentView() : nullptr))
+        m_mainMenu->showInTray(face->iconImage(trayIconSide));
+}
+
+void AppController::showAbout()
+{
+    if (auto* face = dynamic_cast<HeadView*>(head() ? head()->contentView() : nullptr))
+        face->showAboutView();
 }
 
 void AppController::createHead()

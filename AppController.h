@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainMenu.h"
 #include "ZubWindow.h"
 
 #include "platform/Application.h"
@@ -34,6 +35,9 @@ public:
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
     void gotoWebsite();
+    // The application menu (tray icon, and a right-click on the about button).
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    void showAbout();
 
     // Text input.
     void setup();
@@ -78,6 +82,7 @@ private:
     void forgetWindow(const ZubWindow* gone);
     void createHead();
     void restoreBodies();
+    void createMainMenu();
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);
     platform::Color colorForNewBody();
@@ -91,4 +96,5 @@ private:
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
+    std::unique_ptr<MainMenu> m_mainMenu;
 };

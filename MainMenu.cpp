@@ -1,0 +1,96 @@
+#include "MainMenu.h"
+
+#include "AppController.h"
+
+#include "platform/Application.h"
+#include "platform/LoginItem.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+}
+
+MainMenu::MainMenu(AppController& controller)
+    : m_controller(controller)
+    , m_menu("Zub")
+{
+    addItem("New Note", NewNoteTag, [this] { m_controller.add(); });
+    m_menu.addItem(platform::MenuItem::separatorItem());
+    addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
+    addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
+    addItem("Start at Login", StartAtLoginTag, [this] { toggleStartAtLogin(); });
+    m_menu.addItem(platform::MenuItem::separatorItem());
+    addItem("Visit Web Site", WebsiteTag, [this] { m_controller.gotoWebsite(); });
+    addItem("About Zub", AboutTag, [this] { m_controller.showAbout(); });
+    m_menu.addItem(platform::MenuItem::separatorItem());
+    // Quitting goes through the application so that the delegate saves first.
+    addItem("Quit Zub", QuitTag, [] { platform::Application::shared().terminate(); });
+    updateItems();
+}
+
+MainMenu::~MainMenu()
+{
+    if (m_statusItem)
+        m_statusItem->setMenu(nullptr);
+}
+
+platform::MenuItem& MainMenu::addItem(const char* title, Tag tag, std::function<void()> action)
+{
+    platform::MenuItem& item = m_menu.addItem(std::make_unique<platform::MenuItem>(
+        title, [action = std::move(action)](platform::MenuItem&) { action(); }, ""));
+    item.setTag(tag);
+    return item;
+}
+
+platform::Menu& MainMenu::menu()
+{
+    updateItems();
+    return m_menu;
+}
+
+bool MainMenu::showInTray(const platform::Image& icon)
+{
+    if (!platform::StatusItem::isSystemTrayAvailable())
+        return false;
+    if (!m_statusItem)
+        m_statusItem = std::make_unique<platform::StatusItem>();
+    m_statusItem->setImage(icon);
+    m_statusItem->setToolTip("Zub");
+    m_statusItem->setMenu(&m_menu);
+    return m_statusItem->setVisible(true);
+}
+
+void MainMenu::updateItems()
+{
+    // Sounds play only while "useSound" is yes; "colorSetting" 0 gives each
+    // new note a random colour, anything else the last chosen one.
+    m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
+    m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
+    m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
+}
+
+void MainMenu::toggleSounds()
+{
+    defaults().setBoolForKey(!defaults().boolForKey("useSound"), "useSound");
+    // Settings are kept at once; notes reach the defaults at the next save.
+    defaults().synchronize();
+    updateItems();
+}
+
+void MainMenu::toggleRandomColors()
+{
+    defaults().setIntegerForKey(defaults().integerForKey("colorSetting") == 0 ? 1 : 0, "colorSetting");
+    defaults().synchronize();
+    updateItems();
+}
+
+void MainMenu::toggleStartAtLogin()
+{
+    platform::LoginItem::setEnabled(!platform::LoginItem::isEnabled(), platform::LoginItem::currentProgram());
+    updateItems();
+}

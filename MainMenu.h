@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Image.h"
+#include "platform/Menu.h"
+#include "platform/StatusItem.h"
+
+#include <memory>
+
+class AppController;
+
+// The application menu, what a menu bar holds on other desktops: a new note,
+// sounds on or off, random or last-chosen colours for new notes, starting at
+// login, the web site, the about text and quitting. Linux has no global menu
+// bar, so it lives in a tray icon where the desktop has a tray; a right-click
+// on the head's about button opens it everywhere, so it stays reachable
+// without one.
+class MainMenu {
+public:
+    // Item tags, so callers and tests find items without matching titles.
+    enum Tag {
+        NewNoteTag = 1,
+        SoundsTag,
+        RandomColorsTag,
+        StartAtLoginTag,
+        WebsiteTag,
+        AboutTag,
+        QuitTag,
+    };
+
+    explicit MainMenu(AppController&);
+    ~MainMenu();
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
+
+    // The menu with its check marks brought up to date.
+    platform::Menu& menu();
+    // Puts the menu into the tray when there is one; answers whether it is there.
+    bool showInTray(const platform::Image& icon);
+    bool isInTray() const { return m_statusItem && m_statusItem->isVisible(); }
+
+    void toggleSounds();
+    void toggleRandomColors();
+    void toggleStartAtLogin();
+
+private:
+    void updateItems();
+    platform::MenuItem& addItem(const char* title, Tag, std::function<void()> action);
+
+    AppController& m_controller;
+    platform::Menu m_menu;
+    std::unique_ptr<platform::StatusItem> m_statusItem;
+};
