@@ -205,8 +205,11 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 
 UserDefaults::~UserDefaults()
 {
-    // Nothing the program set is lost by forgetting to synchronize at exit.
-    synchronize();
+    // Nothing the program set is lost by forgetting to synchronize at exit,
+    // but a folder someone removed on purpose is not brought back.
+    std::error_code ec;
+    if (m_dirty && std::filesystem::is_directory(m_file.parent_path(), ec))
+        synchronize();
 }
 
 UserDefaults& UserDefaults::standardUserDefaults()

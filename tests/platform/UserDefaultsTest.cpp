@@ -196,6 +196,23 @@ TEST_F(UserDefaultsTest, TwoUnreadableFilesInOneSecondKeepBothAside)
     EXPECT_EQ(texts, (std::set<std::string>{"not json", "still not json"}));
 }
 
+TEST_F(UserDefaultsTest, PendingChangesAreWrittenWhenTheObjectGoesAwayUnlessTheFolderWasRemoved)
+{
+    {
+        UserDefaults d(file);
+        d.setBoolForKey(true, "useSound");
+        ASSERT_TRUE(d.synchronize());
+        d.setIntegerForKey(2, "LastColorIndex");
+    }
+    EXPECT_EQ(UserDefaults(file).integerForKey("LastColorIndex"), 2);
+    {
+        UserDefaults d(file);
+        d.setIntegerForKey(5, "LastColorIndex");
+        fs::remove_all(file.parent_path());
+    }
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
 TEST_F(UserDefaultsTest, TypedGettersAnswerZeroFalseOrNoneForMissingAndMistypedValues)
 {
     UserDefaults d(file);

@@ -303,6 +303,40 @@ TEST_F(WindowTest, EventsReachTheViewUnderTheMouseAndTheFirstResponder)
     EXPECT_EQ(w->firstResponder(), nullptr) << "a view leaving the window stops being first responder";
 }
 
+TEST_F(WindowTest, EventsArrivingDuringADragLoopWaitUntilItEnds)
+{
+    auto w = makeWindow(makeRect(100, 100, 100, 60));
+    auto content = std::make_unique<Painter>(Rect{}, Color::redColor(), false);
+    content->menu.addItem(std::make_unique<MenuItem>("Red", nullptr, ""));
+    w->setContentView(std::move(content));
+    w->orderFront();
+    Event e;
+    e.type = EventType::RightMouseDown;
+    e.locationOnScreen = {110, 110};
+    backend.postEvent(e, backend.now() + 0.1);
+    e.type = EventType::LeftMouseUp;
+    backend.postEvent(e, backend.now() + 0.2);
+
+    auto up = app.nextEventMatchingMaskUntilDateInModeDequeue(eventMaskFromType(EventType::LeftMouseUp), distantFuture,
+                                                             RunLoopMode::EventTracking, true);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->windowNumber, w->windowNumber()) << "a release goes to the window that took the press";
+    EXPECT_EQ(backend.popUpCount(), 0) << "nothing else is dispatched while the loop waits";
+    backend.runFor(0);
+    EXPECT_EQ(backend.popUpCount(), 1) << "the queued press is handled once the loop is over";
+}
+
+TEST_F(WindowTest, ZeroSizedWindowCanBeShownAndDrawn)
+{
+    auto w = makeWindow(makeRect(10, 10, 0, 0));
+    w->setContentView(std::make_unique<View>());
+    w->orderFront();
+    w->display();
+    EXPECT_TRUE(w->isVisible());
+    w->setFrameDisplay(makeRect(10, 10, 30, 20), true);
+    EXPECT_EQ(native(*w).image.size(), (Size{30, 20}));
+}
+
 TEST_F(WindowTest, WindowOutlivingTheApplicationIsHarmless)
 {
     auto other = std::make_unique<Application>(std::make_unique<headless::HeadlessBackend>());
