@@ -30,8 +30,13 @@ std::filesystem::path resourcesDirectory()
         return env;
     std::error_code ec;
     // The build tree keeps the resources beside the program.
-    if (auto beside = executableDirectory() / "resources"; std::filesystem::is_directory(beside, ec))
+    std::filesystem::path exeDir = executableDirectory();
+    if (auto beside = exeDir / "resources"; std::filesystem::is_directory(beside, ec))
         return beside;
+    // An installed tree moved elsewhere (cmake --install --prefix, DESTDIR)
+    // still has its resources in the same place relative to the program.
+    if (auto installed = exeDir.parent_path() / "share" / "zub" / "resources"; std::filesystem::is_directory(installed, ec))
+        return installed;
     return ZUB_RESOURCES_INSTALL_DIR;
 }
 
