@@ -1,8 +1,11 @@
 #include "AppController.h"
 
 #include "HeadView.h"
+#include "CheckboxTextView/ColorCheckbox/ColorCheckbox.h"
 #include "ScreenUtil.h"
 
+#include "platform/Resources.h"
+#include "platform/RichText/RtfReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -426,24 +429,84 @@ void AppController::setClickedDateAndWindow(std::optional<platform::Date> date, 
     m_clickedWindow = window;
 }
 
+namespace {
+
+// Tags of the colour menu's items: entry i carries colorTagBase + i; the
+// last tag of the block stands for no entry.
+constexpr int colorTagBase = 1000;
+constexpr int colorTagNone = 1999;
+constexpr platform::Size swatchSize{12, 12};
+constexpr float swatchCurve = 4;
+
+// What the table holds when its resource is missing or unreadable, and
+// where a line without a colour of its own takes its colour from: the
+// colours of resources/colorTable.rtf, so a broken install still looks right.
+const ColorEntry builtInColorTable[] = {
+    {"Cherry", {226 / 255.0f, 62 / 255.0f, 72 / 255.0f, 1}},
+    {"Orange", {246 / 255.0f, 138 / 255.0f, 46 / 255.0f, 1}},
+    {"Lemon", {244 / 255.0f, 204 / 255.0f, 62 / 255.0f, 1}},
+    {"Lime", {150 / 255.0f, 202 / 255.0f, 72 / 255.0f, 1}},
+    {"Mint", {72 / 255.0f, 196 / 255.0f, 160 / 255.0f, 1}},
+    {"Sky", {86 / 255.0f, 172 / 255.0f, 232 / 255.0f, 1}},
+    {"Blueberry", {96 / 255.0f, 118 / 255.0f, 226 / 255.0f, 1}},
+    {"Lavender", {168 / 255.0f, 128 / 255.0f, 224 / 255.0f, 1}},
+    {"Pink", {240 / 255.0f, 128 / 255.0f, 178 / 255.0f, 1}},
+    {"Pebble", {158 / 255.0f, 164 / 255.0f, 176 / 255.0f, 1}},
+};
+
+// One entry per non-empty line, named by the line and coloured by its
+// first character; a line with no colour of its own takes the built-in
+// colour of its position.
+std::vector<ColorEntry> readColorTable()
+{
+    auto path = platform::pathForResourceOfType("colorTable", "rtf");
+    auto text = path ? platform::RtfReader::attributedStringWithRTFFile(*path) : std::nullopt;
+    std::vector<ColorEntry> table;
+    if (text) {
+        const std::string& plain = text->string();
+        std::size_t start = 0;
+        while (start <= plain.size()) {
+            std::size_t end = std::min(plain.find('\n', start), plain.size());
+            if (end > start) {
+                const ColorEntry& standIn = builtInColorTable[table.size() % std::size(builtInColorTable)];
+                table.push_back({plain.substr(start, end - start), text->foregroundColorAtIndex(start).value_or(standIn.color)});
+            }
+            start = end + 1;
+        }
+    }
+    if (table.empty())
+        table.assign(std::begin(builtInColorTable), std::end(builtInColorTable));
+    return table;
+}
+
+}
+
 void AppController::loadColorTable()
 {
-    // FIXME: one red entry until the colour table resource is read.
-    m_colorTable = {{"Red", platform::Color::redColor()}};
+    m_colorTable = readColorTable();
     m_colorMenu = std::make_unique<platform::Menu>();
+    platform::Color frame = ColorCheckbox::convertColorSpace(platform::Color::darkGrayColor());
     for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
-        platform::MenuItem& item = m_colorMenu->addItem(std::make_unique<platform::MenuItem>(
-            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); }, ""));
-        item.setTag(int(i));
+        auto item = std::make_unique<platform::MenuItem>(
+            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); }, "");
+        item->setTag(colorTagBase + int(i));
+        item->setImage(ColorCheckbox::roundedBoxSizeCurveFrameColor(m_colorTable[i].color, swatchSize, swatchCurve, frame));
+        m_colorMenu->addItem(std::move(item));
     }
 }
 
 void AppController::menuSelected(platform::MenuItem& item)
 {
-    // FIXME: a stand-in until the colour menu work.
-    auto* window = static_cast<ZubWindow*>(m_colorMenu ? m_colorMenu->delegate() : nullptr);
-    int index = item.tag();
-    if (window && index >= 0 && index < int(m_colorTable.size()))
+    int tag = item.tag();
+    if (tag == colorTagNone)
+        return;
+    int index = tag - colorTagBase;
+    if (index < 0 || index >= int(m_colorTable.size()))
+        return;
+    // The views name the window the menu opened for as its delegate.
+    platform::Menu* menu = item.menu();
+    auto* window = static_cast<ZubWindow*>(menu ? menu->delegate() : nullptr);
+    if (window)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");
 }
