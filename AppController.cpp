@@ -5,11 +5,13 @@
 #include "ScreenUtil.h"
 
 #include "platform/Resources.h"
+#include "platform/RichText/AttributedString.h"
 #include "platform/RichText/RtfReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -23,6 +25,15 @@ constexpr platform::Size headSize{200, 150};
 constexpr platform::Size bodySize{200, 40};
 // How many equal steps a lift is made of.
 constexpr int liftSteps = 5;
+
+// The editor is as wide as a body's text and grows downwards with its text.
+constexpr platform::Size editorMinSize{172, 20};
+constexpr platform::Size editorMaxSize{172, 1000};
+// The input window lies this far inside the body's left and top edges and is
+// this much narrower and lower than the body.
+constexpr float inputInset = 10;
+constexpr float inputWidthLoss = 28;
+constexpr float inputHeightLoss = 20;
 
 // The maker's web site; a setting, so a packager or user can point it elsewhere.
 constexpr const char* websiteKey = "WebsiteURL";
@@ -199,26 +210,79 @@ void AppController::gotoWebsite()
 
 void AppController::setup()
 {
-    // FIXME: the text input window and its editor come with the text input work.
     m_inputTarget = nullptr;
+    platform::Rect editorFrame{{0, 0}, editorMinSize};
+    m_inputWindow = std::make_unique<TextInputWindow>(editorFrame);
+    m_inputWindow->setContentView(std::make_unique<platform::View>(editorFrame));
+    m_inputWindow->orderFront();
+
+    auto editor = std::make_unique<platform::TextView>(editorFrame);
+    m_text = editor.get();
+    m_inputWindow->contentView()->addSubview(std::move(editor));
+    m_text->setDelegate(this);
+    m_text->setMinSize(editorMinSize);
+    m_text->setMaxSize(editorMaxSize);
+    m_text->setHorizontallyResizable(false);
+    m_text->setVerticallyResizable(true);
+    m_text->setRichText(false);
+    m_text->setImportsGraphics(false);
+    m_text->sizeToFit();
+    m_text->setFieldEditor(true);
+
+    inputting();
+    m_inputWindow->orderOut();
 }
 
 void AppController::startInputtingSender(const std::string& string, ZubWindow* sender)
 {
-    // FIXME: comes with the text input work.
-    (void)string;
-    (void)sender;
+    // Only a body has a text to edit; the head has no field.
+    if (!sender || !sender->field() || !m_inputWindow)
+        return;
+    m_inputTarget = sender;
+    platform::Rect f = sender->frame();
+    m_inputWindow->setFrameDisplay({{f.origin.x + inputInset, f.origin.y + inputInset},
+                                    {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}},
+                                   false);
+    m_text->setString(string);
+    inputting();
+    m_text->selectAll();
+    sender->setHideText(true);
+    m_inputWindow->makeKeyAndOrderFront();
+    m_inputWindow->makeFirstResponder(m_text);
+    sender->display();
 }
 
 void AppController::inputting()
 {
-    // FIXME: comes with the text input work.
+    if (!m_inputWindow)
+        return;
+    m_text->sizeToFit();
+    platform::Rect e = m_text->frame();
+    platform::Rect w = m_inputWindow->frame();
+    // The top edge and the width stay; the window follows the text at its bottom.
+    m_inputWindow->setFrameDisplay({{w.origin.x, w.origin.y + w.size.height - e.size.height}, {w.size.width, e.size.height}},
+                                   true);
+    m_text->setFrameOrigin({0, 0});
+    m_inputWindow->display();
 }
 
 void AppController::textDidEndEditing()
 {
-    // FIXME: comes with the text input work; the end of every edit saves.
+    // Hiding the window may give up the keyboard and bring us back in here
+    // before the target is read: the inner call applies the text.
+    if (m_inputWindow)
+        m_inputWindow->orderOut();
+    if (ZubWindow* target = m_inputTarget) {
+        try {
+            target->setContent(m_text->textStorage().string());
+            target->setHideText(false);
+        } catch (const std::exception&) {
+            // A failure of the platform while the body takes its text must
+            // not keep the edit from being saved.
+        }
+    }
     saveDocs();
+    m_inputTarget = nullptr;
 }
 
 void AppController::saveDocs()
@@ -297,7 +361,9 @@ void AppController::moveUpHeight(ZubWindow* window, float height)
 
 void AppController::selectLastCreatedField()
 {
-    // FIXME: sends doubleClick to the newest body once bodies can be edited.
+    // The newest body may be gone already: the head then answers, and does nothing.
+    if (!m_zubArray.empty())
+        m_zubArray.back()->doubleClick();
 }
 
 namespace {

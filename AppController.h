@@ -1,12 +1,14 @@
 #pragma once
 
 #include "MainMenu.h"
+#include "TextInputWindow.h"
 #include "ZubWindow.h"
 
 #include "platform/Application.h"
 #include "platform/Color.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/TextView.h"
 
 #include <memory>
 #include <optional>
@@ -22,7 +24,7 @@ struct ColorEntry {
 // The application's delegate and the owner of everything: every note window,
 // the text input window, the colour table and the colour menu. Windows and
 // views reach it through the application object (`shared`).
-class AppController : public platform::ApplicationDelegate {
+class AppController : public platform::ApplicationDelegate, public platform::TextViewDelegate {
 public:
     AppController();
     ~AppController() override;
@@ -43,7 +45,14 @@ public:
     void setup();
     void startInputtingSender(const std::string& string, ZubWindow* sender);
     void inputting();
-    void textDidEndEditing();
+    // Ends any editing, the edited body taking the text, and saves. May be
+    // entered again from inside (hiding the input window gives up the
+    // keyboard); the inner call applies the text, the outer one only saves.
+    void textDidEndEditing() override;
+    // Every change of the editor's selection, so every typed character.
+    void textViewDidChangeSelection() override { inputting(); }
+    TextInputWindow* inputWindow() const { return m_inputWindow.get(); }
+    platform::TextView* text() const { return m_text; }
 
     // Saved state.
     void saveDocs();
@@ -87,9 +96,9 @@ private:
     static void keepAside(const platform::Value& value, const char* key);
     platform::Color colorForNewBody();
 
-    // FIXME: the text input window and its editor arrive with the text input work.
-    std::unique_ptr<platform::Window> m_inputWindow;
-    platform::View* m_text = nullptr;
+    std::unique_ptr<TextInputWindow> m_inputWindow;
+    // Owned by the input window's content view.
+    platform::TextView* m_text = nullptr;
     ZubWindow* m_inputTarget = nullptr;
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;

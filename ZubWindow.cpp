@@ -2,13 +2,16 @@
 
 #include "AppController.h"
 #include "NSWindow+Transforms.h"
+#include "ZubContentView.h"
 
+#include "platform/Application.h"
 #include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -29,6 +32,16 @@ constexpr int soundToppled = 7;
 constexpr int soundGone = 15;
 
 constexpr int tagSize = 32;
+
+// The body's text view: as wide as the body, 20 to 1000 high; the body is
+// 20 higher than its text.
+constexpr platform::Size fieldMinSize{200, 20};
+constexpr platform::Size fieldMaxSize{200, 1000};
+constexpr platform::Point fieldOrigin{14, 10};
+constexpr float textMargin = 20;
+
+// A deleted body flies off sideways at this speed, away from the mouse.
+constexpr float flyingSpeed = 9000;
 
 void playSound(int number)
 {
@@ -59,16 +72,23 @@ ZubWindow::~ZubWindow() = default;
 
 void ZubWindow::setupForBody()
 {
-    // FIXME: bodies get their content view and text view from the "ZubWindow"
-    // interface file with the bodies work; until then a body has no content
-    // view and counts as a head.
+    loadBodyInterface();
+    if (!m_zubContentView || !m_field)
+        return;
+    setContentView(std::unique_ptr<platform::View>(m_zubContentView));
+    m_field->setDelegate(this);
+    m_field->setMinSize(fieldMinSize);
+    m_field->setMaxSize(fieldMaxSize);
+    m_field->setHorizontallyResizable(false);
+    m_field->setVerticallyResizable(true);
+    m_field->sizeToFit();
+    m_field->setDrawsBackground(false);
+    updateContentBackground();
 }
 
 bool ZubWindow::isHead() const
 {
-    // FIXME: true exactly when the content view is not a ZubContentView; no
-    // such view exists yet, so every window still answers as a head does.
-    return true;
+    return !dynamic_cast<const ZubContentView*>(contentView());
 }
 
 platform::Color ZubWindow::color() const
@@ -105,9 +125,72 @@ void ZubWindow::setProperty(const platform::Dictionary& record)
 
 void ZubWindow::setContent(const platform::Value& content)
 {
-    // FIXME: the body's text, its resizing and the lift of the windows above
-    // come with the bodies work.
-    (void)content;
+    const std::string* text = content.asString();
+    if (!text || !m_field)
+        return;
+    m_property["content"] = *text;
+    m_field->setString(*text);
+    placeField();
+
+    platform::Rect f = frame();
+    float newHeight = m_field->frame().size.height + textMargin;
+    float growth = newHeight - f.size.height;
+    // The bottom edge stays: a body grows and shrinks at its top.
+    setFrameDisplay({f.origin, {f.size.width, newHeight}}, true);
+    placeField();
+    display();
+
+    if (AppController* delegate = AppController::shared()) {
+        if (growth > 0)
+            delegate->moveUpHeight(m_childZubWindow, growth);
+        // Also after shrinking: the windows above come down onto the body.
+        delegate->fall(m_childZubWindow);
+    }
+    updateContentBackground();
+    display();
+}
+
+void ZubWindow::placeField()
+{
+    // Twice: fitting may rewrap the text once the view stands in its place.
+    m_field->sizeToFit();
+    m_field->setFrameOrigin(fieldOrigin);
+    m_field->sizeToFit();
+    m_field->setFrameOrigin(fieldOrigin);
+}
+
+void ZubWindow::deleteWindow()
+{
+    AppController* delegate = AppController::shared();
+    if (delegate)
+        delegate->textDidEndEditing();
+    if (m_childZubWindow)
+        m_childZubWindow->setParent(m_parentZubWindow);
+    if (m_parentZubWindow)
+        m_parentZubWindow->setChild(m_childZubWindow);
+
+    platform::Point mouse = platform::Application::shared().mouseLocation();
+    platform::Rect f = frame();
+    m_horizontalVelocity = mouse.x < f.origin.x + f.size.width / 2 ? flyingSpeed : -flyingSpeed;
+
+    if (m_childZubWindow && delegate) {
+        delegate->updateFamilyFor(m_childZubWindow);
+        delegate->fall(m_childZubWindow);
+    }
+    m_childZubWindow = nullptr;
+    m_parentZubWindow = nullptr;
+    if (delegate)
+        delegate->fall(this);
+}
+
+void ZubWindow::doubleClick()
+{
+    // The head has no text: opening the editor over it would resize it.
+    if (!m_field)
+        return;
+    m_field->setHidden(true);
+    if (AppController* delegate = AppController::shared())
+        delegate->startInputtingSender(m_field->string(), this);
 }
 
 void ZubWindow::setHideText(bool hide)
@@ -275,4 +358,14 @@ void ZubWindow::updateContentBackground()
 {
     if (auto* view = dynamic_cast<NoteContentView*>(contentView()))
         view->updateBgImage();
+}
+
+void ZubWindow::loadBodyInterface()
+{
+    // FIXME: made in code until the interface file "ZubWindow" can be loaded.
+    auto view = std::make_unique<ZubContentView>(platform::Rect{{0, 0}, frame().size});
+    auto field = std::make_unique<platform::TextView>(platform::Rect{fieldOrigin, fieldMinSize});
+    m_zubContentView = view.release();
+    m_field = field.get();
+    m_interfaceObjects.push_back(std::move(field));
 }

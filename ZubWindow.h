@@ -1,9 +1,13 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/TextView.h"
 #include "platform/Value.h"
 #include "platform/View.h"
 #include "platform/Window.h"
+
+#include <memory>
+#include <vector>
 
 // What the window asks of its content view, head or body alike: rebuild the
 // background picture from the window's colour and size.
@@ -15,8 +19,9 @@ public:
 
 // The one window class of the head and of every body: a borderless,
 // transparent window that carries its note record, its place in a stack and
-// its own motion under gravity. It never takes the keyboard.
-class ZubWindow : public platform::Window {
+// its own motion under gravity. It never takes the keyboard. A body is the
+// delegate of its own text view, which is never edited in place.
+class ZubWindow : public platform::Window, public platform::TextViewDelegate {
 public:
     // Only the rectangle is used; every note window is borderless and buffered.
     explicit ZubWindow(platform::Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
@@ -31,9 +36,13 @@ public:
     const platform::Dictionary& property() const { return m_property; }
     void setProperty(const platform::Dictionary& record);
     void setContent(const platform::Value& content);
-    platform::View* field() const { return m_field; }
+    platform::TextView* field() const { return m_field; }
     bool hideText() const { return m_hideText; }
     void setHideText(bool);
+
+    // Deletion and editing. `delete` is a C++ keyword, hence the longer name.
+    void deleteWindow();
+    void doubleClick();
 
     // Keyboard focus and workspaces.
     bool canBecomeKeyWindow() override;
@@ -68,6 +77,8 @@ public:
 
 private:
     void updateContentBackground();
+    void placeField();
+    void loadBodyInterface();
     void land(float x, float w, float h, float ground, float newX);
     void topple(double angle, float w, float ground, float newX);
 
@@ -75,7 +86,9 @@ private:
     platform::View* m_panel = nullptr;
     platform::View* m_zubContentView = nullptr;
     platform::View* m_disclose = nullptr;
-    platform::View* m_field = nullptr;
+    platform::TextView* m_field = nullptr;
+    // What the interface file made and nothing else holds (the field).
+    std::vector<std::unique_ptr<platform::View>> m_interfaceObjects;
     ZubWindow* m_parentZubWindow = nullptr;
     ZubWindow* m_childZubWindow = nullptr;
     platform::Dictionary m_property;

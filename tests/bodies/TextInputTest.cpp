@@ -1,0 +1,194 @@
+#include "BodiesFixture.h"
+
+namespace {
+
+using platform::makeRect;
+
+using TextInput = BodiesFixture;
+
+// A resting body moved to (100, 300), out of every other window's way.
+ZubWindow* placed(ZubWindow* b)
+{
+    b->setFrameOrigin({100, 300});
+    return b;
+}
+
+TEST_F(TextInput, OpeningABodyLaysTheEditorOverItWithTheWholeTextSelected)
+{
+    launch();
+    ZubWindow* b = placed(restingBody());
+    b->setContent(platform::Value("Milk"));
+    backend().runUntilIdle();
+    ASSERT_EQ(b->frame(), makeRect(100, 300, 200, 40));
+
+    b->doubleClick();
+    TextInputWindow* input = controller.inputWindow();
+    EXPECT_EQ(input->frame(), makeRect(110, 310, 172, 20));
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_TRUE(input->isKeyWindow());
+    EXPECT_EQ(input->firstResponder(), controller.text());
+    EXPECT_EQ(controller.text()->string(), "Milk");
+    EXPECT_EQ(controller.text()->selectedRange(), (platform::TextRange{0, 4}));
+    EXPECT_TRUE(b->hideText());
+    EXPECT_EQ(controller.inputTarget(), b);
+    // Note windows never take the keyboard, the input window does.
+    EXPECT_FALSE(b->isKeyWindow());
+
+    // Typing replaces the selection; a second line grows the window downwards.
+    type("Buy oat milk, bread, eggs and two apples");
+    platform::Rect grown = input->frame();
+    EXPECT_GT(grown.size.height, 20);
+    EXPECT_LT(grown.size.height, 60);
+    EXPECT_EQ(grown.size.width, 172);
+    EXPECT_EQ(grown.origin.x, 110);
+    EXPECT_FLOAT_EQ(grown.origin.y + grown.size.height, 330);
+    EXPECT_EQ(controller.text()->frame().origin, (platform::Point{0, 0}));
+}
+
+TEST_F(TextInput, TheEditorStopsGrowingAtAThousandUnits)
+{
+    launch();
+    ZubWindow* b = placed(restingBody());
+    b->doubleClick();
+    std::string tall;
+    for (int i = 0; i < 120; ++i)
+        tall += "line\n";
+    controller.text()->insertText(tall);
+    EXPECT_EQ(controller.inputWindow()->frame().size.height, 1000);
+    EXPECT_FLOAT_EQ(controller.inputWindow()->frame().maxY(), 330);
+
+    // And the body takes the text only as far as its field may grow: 1020 high.
+    key(platform::Key::Return);
+    EXPECT_EQ(b->frame().size.height, 1020);
+    EXPECT_EQ(b->frame().origin.y, 300);
+}
+
+TEST_F(TextInput, ReturnEnterAndTabEndTheEditingAndTheBodyTakesTheText)
+{
+    const platform::Key keys[] = {platform::Key::Return, platform::Key::Enter, platform::Key::Tab};
+    launch();
+    ZubWindow* b = restingBody();
+    for (platform::Key k : keys) {
+        b->doubleClick();
+        std::string text = "Note " + std::to_string(int(k));
+        type(text);
+        key(k);
+        EXPECT_FALSE(controller.inputWindow()->isVisible()) << int(k);
+        EXPECT_EQ(controller.inputTarget(), nullptr) << int(k);
+        EXPECT_FALSE(b->hideText()) << int(k);
+        EXPECT_EQ(b->field()->string(), text) << int(k);
+        EXPECT_EQ(savedContent(0), text) << int(k);
+    }
+}
+
+TEST_F(TextInput, LosingTheKeyboardToAnotherProgramEndsTheEditing)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    b->doubleClick();
+    type("Call Anna");
+    controller.inputWindow()->nativeDidResignKey();
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_EQ(b->field()->string(), "Call Anna");
+    EXPECT_EQ(savedContent(0), "Call Anna");
+    EXPECT_EQ(controller.inputTarget(), nullptr);
+}
+
+TEST_F(TextInput, EndingTheEditingAppliesTheTextOnceThoughHidingTheWindowReentersIt)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    b->doubleClick();
+    type("Once");
+    ASSERT_EQ(m_app->mainRunLoop().timerCount(), 0u);
+    ASSERT_TRUE(controller.inputWindow()->isKeyWindow());
+
+    controller.textDidEndEditing();
+    // Each application of the text lets the windows above fall: one chain.
+    EXPECT_EQ(m_app->mainRunLoop().timerCount(), 1u);
+    EXPECT_FALSE(controller.inputWindow()->isKeyWindow());
+    EXPECT_EQ(b->field()->string(), "Once");
+    EXPECT_EQ(controller.inputTarget(), nullptr);
+}
+
+TEST_F(TextInput, EndingWhileIdleOnlySaves)
+{
+    launch();
+    restingBody();
+    defaults().removeObjectForKey("SavedDocuments");
+    controller.textDidEndEditing();
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_TRUE(defaults().objectForKey("SavedDocuments"));
+    EXPECT_EQ(m_app->mainRunLoop().timerCount(), 0u);
+}
+
+TEST_F(TextInput, OpeningAnotherBodyWhileEditingMovesTheTargetWithoutApplyingTheText)
+{
+    launch();
+    ZubWindow* first = restingBody();
+    ZubWindow* second = restingBody();
+    first->doubleClick();
+    type("never applied");
+    second->doubleClick();
+    EXPECT_EQ(controller.inputTarget(), second);
+    EXPECT_EQ(first->field()->string(), "");
+    EXPECT_EQ(controller.text()->string(), "");
+    type("second");
+    key(platform::Key::Return);
+    EXPECT_EQ(second->field()->string(), "second");
+    EXPECT_EQ(first->field()->string(), "");
+}
+
+TEST_F(TextInput, TheHeadIsNeverOpenedForEditing)
+{
+    launch();
+    platform::Rect before = head()->frame();
+    // No body yet: the last window is the head.
+    controller.selectLastCreatedField();
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_EQ(controller.inputTarget(), nullptr);
+    EXPECT_FALSE(head()->hideText());
+    EXPECT_EQ(head()->frame(), before);
+
+    // The newest body flown off and swept away: again the head.
+    ZubWindow* b = restingBody();
+    backend().setMouseLocation({0, 0});
+    b->deleteWindow();
+    backend().runUntilIdle();
+    ASSERT_EQ(controller.zubArray().size(), 1u);
+    before = head()->frame();
+    controller.selectLastCreatedField();
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_EQ(head()->frame(), before);
+}
+
+TEST_F(TextInput, ATextThatGrowsOrShrinksTheBodyMovesTheWindowsAbove)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    ASSERT_EQ(head()->frame().origin.y, 40);
+
+    b->setContent(platform::Value("A rather long note that needs a second line to fit"));
+    float grown = b->frame().size.height;
+    EXPECT_GT(grown, 40);
+    EXPECT_EQ(b->frame().origin.y, 0);
+    EXPECT_FLOAT_EQ(head()->frame().origin.y, grown);
+    EXPECT_EQ(b->field()->frame().origin, (platform::Point{14, 10}));
+
+    b->setContent(platform::Value("Short"));
+    EXPECT_EQ(b->frame().size.height, 40);
+    EXPECT_TRUE(head()->isMoving());
+    backend().runUntilIdle();
+    EXPECT_EQ(head()->frame().origin.y, 40);
+
+    // The same text again: nothing lifts, the head is still told to fall.
+    b->setContent(platform::Value("Short"));
+    EXPECT_EQ(head()->frame().origin.y, 40);
+    EXPECT_TRUE(head()->isMoving());
+
+    // Not a string: nothing at all.
+    b->setContent(platform::Value(42));
+    EXPECT_EQ(b->property().at("content"), platform::Value("Short"));
+}
+
+}
