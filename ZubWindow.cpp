@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -73,9 +74,8 @@ ZubWindow::~ZubWindow() = default;
 void ZubWindow::setupForBody()
 {
     loadBodyInterface();
-    if (!m_zubContentView || !m_field)
+    if (!m_field || !m_zubContentView || contentView() != m_zubContentView)
         return;
-    setContentView(std::unique_ptr<platform::View>(m_zubContentView));
     m_field->setDelegate(this);
     m_field->setMinSize(fieldMinSize);
     m_field->setMaxSize(fieldMaxSize);
@@ -362,10 +362,34 @@ void ZubWindow::updateContentBackground()
 
 void ZubWindow::loadBodyInterface()
 {
-    // FIXME: made in code until the interface file "ZubWindow" can be loaded.
-    auto view = std::make_unique<ZubContentView>(platform::Rect{{0, 0}, frame().size});
-    auto field = std::make_unique<platform::TextView>(platform::Rect{fieldOrigin, fieldMinSize});
-    m_zubContentView = view.release();
-    m_field = field.get();
-    m_interfaceObjects.push_back(std::move(field));
+    if (!platform::NibLoader::isViewClassRegistered("ZubContentView")) {
+        platform::NibLoader::registerViewClass(
+            "ZubContentView", [](platform::Rect frame) { return std::make_unique<ZubContentView>(frame); });
+    }
+    // A missing or broken interface file leaves the window without a body
+    // view: it stays a plain window that counts as a head and shows nothing.
+    std::optional<platform::NibLoader::TopLevelObjects> objects = platform::NibLoader::loadNibNamedOwner("ZubWindow", *this);
+    if (!objects) {
+        m_zubContentView = nullptr;
+        m_field = nullptr;
+        return;
+    }
+    for (auto& object : *objects) {
+        if (object.get() == m_zubContentView)
+            setContentView(std::move(object));
+        else
+            m_interfaceObjects.push_back(std::move(object));
+    }
+}
+
+void ZubWindow::setOutlet(const std::string& name, platform::View* view)
+{
+    if (name == "panel")
+        m_panel = view;
+    else if (name == "zubContentView")
+        m_zubContentView = dynamic_cast<ZubContentView*>(view);
+    else if (name == "disclose")
+        m_disclose = view;
+    else if (name == "field")
+        m_field = dynamic_cast<platform::TextView*>(view);
 }

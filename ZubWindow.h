@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/NibLoader.h"
 #include "platform/TextView.h"
 #include "platform/Value.h"
 #include "platform/View.h"
@@ -21,7 +22,7 @@ public:
 // transparent window that carries its note record, its place in a stack and
 // its own motion under gravity. It never takes the keyboard. A body is the
 // delegate of its own text view, which is never edited in place.
-class ZubWindow : public platform::Window, public platform::TextViewDelegate {
+class ZubWindow : public platform::Window, public platform::TextViewDelegate, public platform::NibOwner {
 public:
     // Only the rectangle is used; every note window is borderless and buffered.
     explicit ZubWindow(platform::Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
@@ -29,6 +30,9 @@ public:
 
     // Record and colour.
     void setupForBody();
+    // The interface file "ZubWindow" fills these: panel, zubContentView,
+    // disclose, field.
+    void setOutlet(const std::string& name, platform::View* view) override;
     bool isHead() const;
     platform::Color color() const;
     void setColor(platform::Color);
