@@ -26,22 +26,30 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     : m_app(std::move(app))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::instance()->installNativeEventFilter(&m_configureFilter);
+    QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
+    if (m_x11.available()) {
+        m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+                m_active = false;
+        });
+    }
     m_eventLoop.setBeforeWaiting([this] {
         deleteRetiredWidgets();
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
     });
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_context, [](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && Application::exists())
-            Application::shared().activated();
+    // Qt's own state says only whether one of our windows has the focus,
+    // which is the editor's alone and given by us.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_context, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_active = true;
     });
 }
 
 X11Backend::~X11Backend()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(&m_configureFilter);
+    QCoreApplication::instance()->removeNativeEventFilter(&m_eventFilter);
     m_retired.clear();
 }
 
@@ -87,6 +95,15 @@ void X11Backend::setClipboardString(const std::string& text)
 bool X11Backend::openURL(const std::string& url)
 {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+void X11Backend::pressedInOurWindow()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    if (Application::exists())
+        Application::shared().activated();
 }
 
 void X11Backend::retire(std::unique_ptr<NoteWidget> widget) { m_retired.push_back(std::move(widget)); }

@@ -2,10 +2,12 @@
 
 // The desktop backend: Qt 6 Widgets on the X server (xcb platform).
 
-#include "ConfigureNotifyFilter.h"
+#include "X11EventFilter.h"
+#include "DesktopStatusItem.h"
 #include "PopUpMenu.h"
 #include "QtEventLoop.h"
 #include "SoundPlayer.h"
+#include "TerminationWatcher.h"
 #include "X11Connection.h"
 #include "X11Screens.h"
 
@@ -38,15 +40,23 @@ public:
     std::string clipboardString() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
+    bool isSystemTrayAvailable() override { return DesktopStatusItem::isSystemTrayAvailable(); }
+    bool showStatusItem(StatusItem& item) override { return m_statusItem.show(item); }
+    void removeStatusItem(StatusItem& item) override { m_statusItem.remove(item); }
 
     X11Connection& x11() { return m_x11; }
     X11Screens& screenList() { return m_screens; }
     QtEventLoop& qtEventLoop() { return m_eventLoop; }
-    ConfigureNotifyFilter& configureFilter() { return m_configureFilter; }
+    X11EventFilter& eventFilter() { return m_eventFilter; }
     bool compositorRunning();
     // Caps Lock as last seen in an event or a query.
     bool capsLock() const { return m_capsLock; }
     void noteXModifierMask(std::uint32_t mask);
+
+    // The user turned to us: a press in one of our windows while another
+    // program was active activates the application, as a click does where
+    // windows take the focus.
+    void pressedInOurWindow();
 
     // Widgets of closed windows wait here until the loop is outside every Qt
     // event handler, since a window may close inside its own mouse handler.
@@ -61,12 +71,15 @@ private:
     X11Screens m_screens;
     SoundPlayer m_sound;
     PopUpMenu m_popUp;
-    ConfigureNotifyFilter m_configureFilter;
+    X11EventFilter m_eventFilter;
+    DesktopStatusItem m_statusItem;
+    TerminationWatcher m_termination;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;
     bool m_capsLock = false;
+    bool m_active = false;
 };
 
 }

@@ -211,6 +211,13 @@ std::uint16_t X11Connection::pointerModifierMask()
     return mask;
 }
 
+void X11Connection::setInputFocus(std::uint32_t window)
+{
+    if (!m_connection || !window)
+        return;
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+}
+
 void X11Connection::flush()
 {
     if (m_connection)

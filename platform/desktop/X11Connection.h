@@ -52,6 +52,11 @@ public:
     // Mod1...), or 0 when there is no X connection.
     std::uint16_t pointerModifierMask();
 
+    void setInputFocus(std::uint32_t window);
+    std::uint32_t root() const { return m_root; }
+    // Interned once, then remembered; waits for the server the first time.
+    std::uint32_t atomNamed(const char* name) { return atom(name); }
+
     void flush();
 
 private:

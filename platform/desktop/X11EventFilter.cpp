@@ -1,4 +1,4 @@
-#include "ConfigureNotifyFilter.h"
+#include "X11EventFilter.h"
 
 #include <QByteArray>
 
@@ -6,18 +6,35 @@
 
 namespace platform::desktop {
 
-bool ConfigureNotifyFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+void X11EventFilter::watchActiveWindow(std::uint32_t root, std::uint32_t activeWindowAtom, std::function<void()> changed)
 {
-    if (m_windows.empty() || eventType != "xcb_generic_event_t")
+    m_root = root;
+    m_activeWindowAtom = activeWindowAtom;
+    m_activeWindowChanged = std::move(changed);
+}
+
+bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_CONFIGURE_NOTIFY)
+    switch (event->response_type & ~0x80) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (!m_windows.count(configure->window))
+            return false;
+        ++m_dropped;
+        return true;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)
+            m_activeWindowChanged();
         return false;
-    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-    if (!m_windows.count(configure->window))
+    }
+    default:
         return false;
-    ++m_dropped;
-    return true;
+    }
 }
 
 }

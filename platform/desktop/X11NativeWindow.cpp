@@ -25,9 +25,12 @@ namespace {
 // or focused by a window manager (override-redirect).
 constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
     | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
-// A window that can become key (the text editor's) lets the window manager
-// give it the focus and tell it when the focus goes elsewhere.
-constexpr Qt::WindowFlags managedFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+// A window that can become key (the text editor's) is placed and stacked like
+// the others, but takes the focus when made key. A window manager would stack
+// its frame below our unmanaged windows, so it stays unmanaged too; it hears
+// of losing the focus when the window manager gives it to another program.
+constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+    | Qt::NoDropShadowWindowHint;
 
 // Without a compositor a half-transparent pixel shows its colour over black:
 // only the mostly opaque ones are shown.
@@ -182,17 +185,16 @@ void X11NativeWindow::ensureWidget()
         return;
     // Asked here, not at construction: the owner's own override is not in
     // force while its base class is being built.
-    if (!m_managed)
-        m_managed = m_owner.canBecomeKeyWindow();
+    if (!m_keyCapable)
+        m_keyCapable = m_owner.canBecomeKeyWindow();
     if (m_widget)
         return;
-    m_widget = std::make_unique<NoteWidget>(this, m_managed ? managedFlags : unmanagedFlags);
+    m_widget = std::make_unique<NoteWidget>(this, m_keyCapable ? keyCapableFlags : unmanagedFlags);
     m_widget->setWindowTitle(QString::fromStdString(m_title));
     m_nativeGeometry = wantedGeometry();
     m_widget->setGeometry(m_nativeGeometry);
     const std::uint32_t id = std::uint32_t(m_widget->winId());
-    if (!m_managed)
-        m_backend.configureFilter().add(id);
+    m_backend.eventFilter().addWindow(id);
     m_backend.x11().setSticky(id, m_sticky, false);
     m_backend.x11().setShadowHint(id, m_shadow);
     updateShape();
@@ -202,7 +204,7 @@ void X11NativeWindow::retireWidget()
 {
     if (!m_widget)
         return;
-    m_backend.configureFilter().remove(nativeId());
+    m_backend.eventFilter().removeWindow(nativeId());
     m_widget->hide();
     m_widget->detachOwner();
     m_backend.retire(std::move(m_widget));
@@ -219,7 +221,7 @@ void X11NativeWindow::updateGeometry()
     const bool resized = wanted.size() != m_nativeGeometry.size();
     m_nativeGeometry = wanted;
     X11Connection& x11 = m_backend.x11();
-    if (m_managed || !x11.available()) {
+    if (!x11.available()) {
         m_widget->setGeometry(wanted);
         return;
     }
@@ -297,17 +299,19 @@ void X11NativeWindow::orderFront()
     if (!m_visible) {
         m_widget->show();
         m_visible = true;
-        // Qt may map the window where it last placed it; we moved it since.
-        if (!m_managed)
-            m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
-                m_nativeGeometry.width(), m_nativeGeometry.height());
-        else if (m_sticky)
-            m_backend.x11().setSticky(nativeId(), true, true);
+        placeAfterMapping();
     }
-    if (m_managed || !m_backend.x11().available())
-        m_widget->raise();
-    else
+    if (m_backend.x11().available())
         m_backend.x11().raiseWindow(nativeId());
+    else
+        m_widget->raise();
+}
+
+void X11NativeWindow::placeAfterMapping()
+{
+    // Qt may map the window where it last placed it; we moved it since.
+    m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
+        m_nativeGeometry.width(), m_nativeGeometry.height());
 }
 
 void X11NativeWindow::orderOut()
@@ -332,13 +336,9 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     if (!m_visible) {
         m_widget->show();
         m_visible = true;
-        if (!m_managed)
-            m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
-                m_nativeGeometry.width(), m_nativeGeometry.height());
+        placeAfterMapping();
     }
-    // A managed window lives inside its window manager's frame and is no
-    // sibling of ours; it can only be raised.
-    if (m_managed || sibling.m_managed || !m_backend.x11().available()) {
+    if (!m_backend.x11().available()) {
         if (above || !wasVisible)
             m_widget->raise();
         return;
@@ -357,7 +357,7 @@ void X11NativeWindow::setSticky(bool sticky)
 {
     m_sticky = sticky;
     if (m_widget)
-        m_backend.x11().setSticky(nativeId(), sticky, m_visible && m_managed);
+        m_backend.x11().setSticky(nativeId(), sticky, false);
 }
 
 void X11NativeWindow::setHasShadow(bool shadow)
@@ -371,19 +371,17 @@ void X11NativeWindow::makeKey()
 {
     if (m_closed)
         return;
-    if (!m_managed) {
-        // Made unmanaged before anyone asked whether it takes the keyboard.
-        m_managed = true;
+    if (!m_keyCapable) {
+        // Made before anyone asked whether it takes the keyboard.
+        m_keyCapable = true;
         retireWidget();
     }
-    ensureWidget();
-    if (!m_visible) {
-        m_widget->show();
-        m_visible = true;
-    }
-    m_widget->raise();
+    orderFront();
     m_widget->activateWindow();
     m_widget->setFocus(Qt::ActiveWindowFocusReason);
+    // Qt leaves the focus of unmanaged windows to the window manager, which
+    // does not know them: take it.
+    m_backend.x11().setInputFocus(nativeId());
 }
 
 void X11NativeWindow::close()
@@ -434,6 +432,8 @@ void X11NativeWindow::postMouse(QMouseEvent& qe, int clickCount)
     const bool isPress = qe.type() != QEvent::MouseMove;
     if (isPress)
         m_backend.currentKeyModifiers(); // refreshes Caps Lock
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
+        m_backend.pressedInOurWindow();
     const QPointF global = qe.globalPosition();
     Event e = baseEvent(*type, global.x(), global.y());
     e.clickCount = clickCount;

@@ -69,7 +69,7 @@ public:
     const QImage& shownImage() const { return m_shown.image; }
     QRect nativeGeometry() const { return m_nativeGeometry; }
     std::uint32_t nativeId() const;
-    bool isManaged() const { return m_managed; }
+    bool isKeyCapable() const { return m_keyCapable; }
     bool isShown() const { return m_visible; }
     void paint(QWidget&);
     void postMouse(QMouseEvent&, int clickCount);
@@ -83,6 +83,7 @@ private:
     void retireWidget();
     QRect wantedGeometry() const;
     void updateGeometry();
+    void placeAfterMapping();
     void updateShape();
     void rerender();
     Point frameTopLeftInServer() const;
@@ -105,7 +106,7 @@ private:
     bool m_visible = false;
     bool m_sticky = false;
     bool m_shadow = true;
-    bool m_managed = false;
+    bool m_keyCapable = false;
     bool m_closed = false;
     bool m_wasActive = false;
 };

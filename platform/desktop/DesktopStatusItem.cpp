@@ -1,0 +1,80 @@
+#include "DesktopStatusItem.h"
+
+#include "platform/Menu.h"
+#include "platform/StatusItem.h"
+#include "platform/internal/ImageAccess.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace platform::desktop {
+
+DesktopStatusItem::DesktopStatusItem()
+{
+    m_icon.setContextMenu(&m_menu);
+    // Check marks and the items themselves may have changed since the last
+    // time: the menu is filled afresh whenever it opens.
+    QObject::connect(&m_menu, &QMenu::aboutToShow, &m_context, [this] { fillMenu(); });
+    // A plain click on the icon opens the same menu; trays differ in which
+    // button they give the context menu.
+    QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_context, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_item && !m_menu.isVisible())
+            m_menu.popup(QCursor::pos());
+    });
+}
+
+DesktopStatusItem::~DesktopStatusItem()
+{
+    m_icon.hide();
+    m_icon.setContextMenu(nullptr);
+}
+
+bool DesktopStatusItem::show(StatusItem& item)
+{
+    if (!isSystemTrayAvailable())
+        return false;
+    m_item = &item;
+    if (item.image().isValid())
+        m_icon.setIcon(QIcon(QPixmap::fromImage(qImageOf(item.image()))));
+    m_icon.setToolTip(QString::fromStdString(item.toolTip()));
+    fillMenu();
+    m_icon.show();
+    return true;
+}
+
+void DesktopStatusItem::remove(StatusItem& item)
+{
+    if (m_item != &item)
+        return;
+    m_icon.hide();
+    m_menu.clear();
+    m_item = nullptr;
+}
+
+void DesktopStatusItem::fillMenu()
+{
+    // Actions are deleted at once by clear(): Qt's deferred deletion is never
+    // reached from our own run loop.
+    m_menu.clear();
+    Menu* menu = m_item ? m_item->menu() : nullptr;
+    if (!menu)
+        return;
+    for (const auto& item : menu->items()) {
+        if (item->isSeparator()) {
+            m_menu.addSeparator();
+            continue;
+        }
+        QAction* action = m_menu.addAction(QString::fromStdString(item->title()));
+        action->setEnabled(item->isEnabled());
+        if (item->isChecked()) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        MenuItem* target = item.get();
+        QObject::connect(action, &QAction::triggered, action, [target] { target->perform(); });
+    }
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The application menu's icon in the system tray (QSystemTrayIcon), with its
+// menu filled from a platform Menu each time it opens.
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace platform {
+class StatusItem;
+}
+
+namespace platform::desktop {
+
+class DesktopStatusItem {
+public:
+    DesktopStatusItem();
+    ~DesktopStatusItem();
+
+    static bool isSystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    // Shows the icon for `item`, or brings it up to date; answers whether it
+    // is in a tray.
+    bool show(StatusItem& item);
+    void remove(StatusItem& item);
+
+private:
+    void fillMenu();
+
+    QSystemTrayIcon m_icon;
+    QMenu m_menu;
+    StatusItem* m_item = nullptr;
+    QObject m_context;
+};
+
+}
