@@ -161,7 +161,7 @@ struct TextView::Impl {
     std::vector<std::shared_ptr<const TextAttachment>> attachments;
 
     void insertAttributed(QTextCursor& cursor, const AttributedString& text);
-    AttributedString attributedContents(Color defaultColor) const;
+    AttributedString attributedContents() const;
 };
 
 void TextView::Impl::insertAttributed(QTextCursor& cursor, const AttributedString& text)
@@ -185,9 +185,8 @@ void TextView::Impl::insertAttributed(QTextCursor& cursor, const AttributedStrin
     }
 }
 
-AttributedString TextView::Impl::attributedContents(Color defaultColor) const
+AttributedString TextView::Impl::attributedContents() const
 {
-    (void)defaultColor;
     AttributedString out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
@@ -234,7 +233,6 @@ TextView::~TextView() = default;
 void TextView::setString(const std::string& text)
 {
     m_impl->document.setPlainText(QString::fromStdString(text));
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     std::size_t end = m_impl->document.characterCount() - 1;
     m_impl->anchor = m_impl->active = int(end);
@@ -252,7 +250,7 @@ std::string TextView::string() const
 const AttributedString& TextView::textStorage() const
 {
     if (m_impl->storageStale) {
-        m_impl->storage = m_impl->attributedContents(m_textColor);
+        m_impl->storage = m_impl->attributedContents();
         m_impl->storageStale = false;
     }
     return m_impl->storage;
@@ -268,7 +266,6 @@ void TextView::setAttributedString(const AttributedString& text)
         m_impl->insertAttributed(cursor, text);
     else
         cursor.insertText(QString::fromStdString(withUnixLineEnds(text.string())));
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     m_impl->anchor = m_impl->active = 0;
     m_selection = {};
@@ -293,7 +290,6 @@ void TextView::insertText(const AttributedString& text)
     m_impl->insertAttributed(cursor, text);
     m_impl->anchor = m_impl->active = cursor.position();
     m_selection = {std::size_t(cursor.position()), 0};
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     didChangeText();
 }
@@ -481,7 +477,6 @@ void TextView::replaceSelection(const std::string& utf8)
     cursor.insertText(text);
     m_impl->anchor = m_impl->active = cursor.position();
     m_selection = {std::size_t(cursor.position()), 0};
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     didChangeText();
 }
@@ -499,7 +494,6 @@ void TextView::deleteBackward()
     cursor.deletePreviousChar();
     m_impl->anchor = m_impl->active = cursor.position();
     m_selection = {std::size_t(cursor.position()), 0};
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     didChangeText();
 }
@@ -515,7 +509,6 @@ void TextView::deleteForward()
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
     cursor.deleteChar();
-    m_impl->laidOutWidth = -1;
     m_impl->storageStale = true;
     didChangeText();
 }

@@ -364,16 +364,25 @@ TEST_F(TextTest, UnflippedCallersStillGetUprightTextFromTheTop)
     };
     TextView field(makeRect(0, 0, 100, 20));
     field.setDrawsBackground(false);
-    field.setString("Top");
+    field.setString("T");
     Window host(makeRect(0, 0, 100, 40));
     host.setContentView(std::make_unique<PlainHost>(makeRect(0, 0, 100, 40), field));
     host.orderFront();
     host.display();
-    Ink ink = inkOf(backend.nativeState(host.windowNumber())->image);
+    const Image& image = backend.nativeState(host.windowNumber())->image;
+    Ink ink = inkOf(image);
     ASSERT_FALSE(ink.empty());
     // Unflipped, the field's bounds are the bottom 20 units of the host.
     EXPECT_GE(ink.top, 20);
-    EXPECT_LE(ink.top, 25) << "the text hangs from the field's top edge";
+    EXPECT_LE(ink.top, 24) << "the text hangs from the field's top edge";
+    auto darkInRow = [&](int row) {
+        int n = 0;
+        for (int x = 0; x < image.pixelsWide(); ++x)
+            if (Color c = image.colorAtXY(x, image.pixelsHigh() - 1 - row); c.alpha > 0.5f && c.red < 0.5f)
+                ++n;
+        return n;
+    };
+    EXPECT_GT(darkInRow(ink.top), darkInRow(ink.bottom) + 2) << "a T with its bar on top: upright";
 }
 
 TEST_F(TextTest, RichTextKeepsItsRunsAndPlainTextDropsThem)
