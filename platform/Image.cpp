@@ -110,7 +110,9 @@ Color Image::colorAtXY(int x, int y) const
 {
     if (!isValid() || x < 0 || y < 0 || x >= pixelsWide() || y >= pixelsHigh())
         return Color::clearColor();
-    QRgb rgb = m_impl->image.pixel(x, pixelsHigh() - 1 - y);
+    // pixel() would answer the premultiplied value; the straight one rounds
+    // back to the 8-bit grid.
+    QRgb rgb = qUnpremultiply(m_impl->image.pixel(x, pixelsHigh() - 1 - y));
     return {qRed(rgb) / 255.0f, qGreen(rgb) / 255.0f, qBlue(rgb) / 255.0f, qAlpha(rgb) / 255.0f};
 }
 

@@ -359,7 +359,8 @@ private:
 
     void unicode(int value)
     {
-        char32_t unit = char32_t(value < 0 ? value + 65536 : value) & 0xFFFF;
+        // A signed 16-bit number; anything else is no character we know.
+        char32_t unit = (value < -32768 || value > 65535) ? char32_t(0xFFFD) : char32_t(value < 0 ? value + 65536 : value);
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             m_highSurrogate = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF && m_highSurrogate) {
