@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# A note's life as a person sees it: click the head, type, Return; drag the
+# note elsewhere; double-click it and change the text; Shift-click it away.
+#
+#   bodies.sh ZUB      (inside an X session with a window manager and a compositor)
+#
+# ZUB_E2E_SHOTS names a folder for the screenshots (default: discarded).
+set -euo pipefail
+zub=$1
+work=$(mktemp -d)
+shots=${ZUB_E2E_SHOTS:-$work/shots}
+mkdir -p "$shots"
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$work/config
+defaults=$XDG_CONFIG_HOME/zub/defaults.json
+mkdir -p "$(dirname "$defaults")"
+echo '{"useSound": false}' >"$defaults"
+
+fail() {
+    echo "bodies: $*" >&2
+    /usr/bin/import -window root "$shots/failure.png" 2>/dev/null || true
+    exit 1
+}
+shot() { /usr/bin/import -window root "$shots/bodies-$1.png"; }
+
+screen_height=$(xdotool getdisplaygeometry | awk '{print $2}')
+
+# "x y w h" of the window with exactly this name, or nothing.
+geometry() {
+    local id
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
+    [ -n "$id" ] || return 0
+    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# Waits until the window exists and has not moved for half a second.
+wait_rest() {
+    local last= now= same=0
+    for _ in $(seq 200); do
+        now=$(geometry "$1")
+        if [ -n "$now" ] && [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 5 ] && return 0
+        else
+            same=0
+        fi
+        last=$now
+        sleep 0.1
+    done
+    fail "window $1 never came to rest (last: $last)"
+}
+
+# The note "3" stands on the bottom edge and the head on it.
+check_stack() {
+    read -r x3 y3 w3 h3 < <(geometry 3)
+    read -r xh yh _ _ < <(geometry Head)
+    [ $((y3 + h3)) -eq "$screen_height" ] || fail "$1: note not on the bottom edge: y=$y3 h=$h3"
+    [ $((yh + 150)) -eq "$y3" ] || fail "$1: head not on the note: head y=$yh, note y=$y3"
+    [ "$xh" -eq "$x3" ] || fail "$1: head and note not aligned: $xh / $x3"
+}
+
+"$zub" >"$work/zub.log" 2>&1 &
+pid=$!
+wait_rest Head
+
+# --- A click on the head makes note "3"; its text is typed at once.
+read -r x y _ _ < <(geometry Head)
+xdotool mousemove $((x + 30)) $((y + 75)) click 1
+sleep 0.8
+shot 1-new
+xdotool type --delay 40 "Buy milk"
+shot 2-typed
+xdotool key Return
+wait_rest 3
+wait_rest Head
+shot 3-resting
+check_stack "after Return"
+grep -q '"Buy milk"' "$defaults" || fail "the text was not saved"
+
+# --- Drag it, with the head on it, 400 to the left.
+read -r x3 y3 _ _ < <(geometry 3)
+xdotool mousemove $((x3 + 30)) $((y3 + 20)) mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((x3 + 30 - step * 50)) $((y3 + 20 - step * 40))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
+wait_rest 3
+wait_rest Head
+shot 4-dragged
+read -r nx _ _ _ < <(geometry 3)
+[ "$nx" -eq $((x3 - 400)) ] || fail "dragged note at x=$nx, expected $((x3 - 400))"
+check_stack "after the drag"
+
+# --- Double-click it and give it a longer text: it grows, the head rises.
+read -r x3 y3 w3 _ < <(geometry 3)
+xdotool mousemove $((x3 + w3 / 2)) $((y3 + 20)) click --repeat 2 --delay 150 1
+sleep 0.6
+shot 5-editing
+xdotool key ctrl+a
+xdotool type --delay 30 "Buy oat milk, bread and two apples"
+shot 6-retyped
+xdotool key Return
+sleep 0.3
+wait_rest 3
+wait_rest Head
+shot 7-grown
+read -r _ _ _ h3 < <(geometry 3)
+[ "$h3" -gt 40 ] || fail "the note did not grow for two lines: h=$h3"
+check_stack "after editing"
+grep -q '"Buy oat milk, bread and two apples"' "$defaults" || fail "the new text was not saved"
+
+# --- Shift-click: it flies off and its window is gone; the head drops back.
+read -r x3 y3 _ _ < <(geometry 3)
+xdotool mousemove $((x3 + 20)) $((y3 + 20)) keydown shift click 1 keyup shift
+gone=0
+for _ in $(seq 50); do
+    if [ -z "$(geometry 3)" ]; then
+        gone=1
+        break
+    fi
+    sleep 0.1
+done
+[ "$gone" -eq 1 ] || fail "the deleted note's window is still there"
+wait_rest Head
+shot 8-deleted
+read -r _ yh _ _ < <(geometry Head)
+[ $((yh + 150)) -eq "$screen_height" ] || fail "the head did not drop back to the bottom: y=$yh"
+kill -0 "$pid" 2>/dev/null || fail "zub died"
+echo "bodies: ok"
