@@ -16,8 +16,8 @@ View::~View()
 {
     // Subviews go first, so none of them is left as a first responder.
     m_subviews.clear();
-    if (m_window && m_window->m_firstResponder == this)
-        m_window->m_firstResponder = nullptr;
+    if (m_window)
+        m_window->forgetView(this);
 }
 
 void View::setFrame(Rect frame)
@@ -79,8 +79,8 @@ Window* View::window() const
 
 void View::setWindow(Window* w)
 {
-    if (m_window && m_window != w && m_window->m_firstResponder == this)
-        m_window->m_firstResponder = nullptr;
+    if (m_window && m_window != w)
+        m_window->forgetView(this);
     m_window = w;
     for (auto& sub : m_subviews)
         sub->setWindow(w);

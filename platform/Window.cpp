@@ -328,6 +328,14 @@ std::unique_ptr<View> Window::takeContentView()
     return std::move(m_contentView);
 }
 
+void Window::forgetView(View* view)
+{
+    if (m_firstResponder == view)
+        m_firstResponder = nullptr;
+    if (m_mouseDownView == view)
+        m_mouseDownView = nullptr;
+}
+
 bool Window::makeFirstResponder(View* view)
 {
     if (view && (view->window() != this || !view->acceptsFirstResponder()))
@@ -353,7 +361,10 @@ void Window::sendEvent(const Event& event)
     }
     if (!isMouseEvent(event.type))
         return;
-    View* hit = m_contentView->hitTest(event.locationInWindow);
+    bool followsPress = event.type == EventType::LeftMouseDragged || event.type == EventType::LeftMouseUp;
+    View* hit = followsPress && m_mouseDownView ? m_mouseDownView : m_contentView->hitTest(event.locationInWindow);
+    if (event.type == EventType::LeftMouseDown)
+        m_mouseDownView = hit;
     if (!hit)
         return;
     switch (event.type) {

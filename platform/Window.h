@@ -112,6 +112,8 @@ private:
     void pushTransformToNative();
     void resizeContentView();
     void resignKeyState();
+    // A view leaving the window or dying stops getting events.
+    void forgetView(View*);
     // The application is going away before this window: drop the native side.
     void detachFromApplication();
 
@@ -120,6 +122,9 @@ private:
     std::string m_title;
     std::unique_ptr<View> m_contentView;
     View* m_firstResponder = nullptr;
+    // The view that took the last press: its drags and release go to it
+    // wherever the mouse is, as the desktop grabs the pointer.
+    View* m_mouseDownView = nullptr;
     std::unique_ptr<NativeWindow> m_native;
     // The transform as last set, and the window's top-left in window-server
     // space at that moment: moving the window moves its transform with it.

@@ -22,6 +22,11 @@ bool isMouseEvent(EventType t)
         || t == EventType::RightMouseDragged;
 }
 
+bool isKeyboardEvent(EventType t)
+{
+    return t == EventType::KeyDown || t == EventType::KeyUp || t == EventType::FlagsChanged || t == EventType::TextInput;
+}
+
 bool isPress(EventType t)
 {
     return t == EventType::LeftMouseDown || t == EventType::RightMouseDown;
@@ -132,24 +137,34 @@ void HeadlessBackend::makeKey(int windowNumber)
 
 void HeadlessBackend::deliver(Event event)
 {
-    if (isMouseEvent(event.type)) {
-        m_mouse = event.locationOnScreen;
-        if (event.windowNumber == 0) {
-            if (isPress(event.type) || event.type == EventType::MouseMoved)
-                event.windowNumber = windowNumberAt(event.locationOnScreen);
-            else
-                event.windowNumber = m_grabWindow;
-            if (auto* s = nativeState(event.windowNumber))
-                event.locationInWindow = {event.locationOnScreen.x - s->frame.minX(),
-                                          event.locationOnScreen.y - s->frame.minY()};
-        }
-        if (isPress(event.type))
-            m_grabWindow = event.windowNumber;
-    }
+    if (isMouseEvent(event.type))
+        routeMouseEvent(event);
+    else if (isKeyboardEvent(event.type) && event.windowNumber == 0 && Application::exists())
+        if (Window* key = Application::shared().keyWindow())
+            event.windowNumber = key->windowNumber();
     if (event.timestamp == 0)
         event.timestamp = now();
     if (Application::exists())
         Application::shared().postEvent(event);
+}
+
+void HeadlessBackend::routeMouseEvent(Event& event)
+{
+    if (event.windowNumber == 0)
+        event.windowNumber = isPress(event.type) || event.type == EventType::MouseMoved
+            ? windowNumberAt(event.locationOnScreen)
+            : m_grabWindow;
+    // Whichever location the test left out follows from the other and the frame.
+    if (const NativeState* s = nativeState(event.windowNumber)) {
+        Point origin = s->frame.origin;
+        if (event.locationOnScreen == Point{} && event.locationInWindow != Point{})
+            event.locationOnScreen = {event.locationInWindow.x + origin.x, event.locationInWindow.y + origin.y};
+        else
+            event.locationInWindow = {event.locationOnScreen.x - origin.x, event.locationOnScreen.y - origin.y};
+    }
+    m_mouse = event.locationOnScreen;
+    if (isPress(event.type))
+        m_grabWindow = event.windowNumber;
 }
 
 void HeadlessBackend::runFor(double seconds)

@@ -32,11 +32,14 @@ public:
     void advanceClock(double seconds);
 
     // Queues an input event for delivery at clock time `at` (default: now).
-    // On delivery a mouse event moves the mouse to its locationOnScreen, and
-    // one with windowNumber 0 goes where the desktop would send it: a press
-    // to the frontmost shown window under the point, drags and releases to
-    // the window that took the last press. locationInWindow is then filled
-    // in from the window's frame; a timestamp of 0 becomes the delivery time.
+    // On delivery an event goes where the desktop would send it when its
+    // windowNumber is 0: a press to the frontmost shown window under
+    // locationOnScreen, drags and releases to the window that took the last
+    // press, key events to the key window. Of a mouse event's two locations
+    // the one left at (0, 0) follows from the other and the window's frame
+    // (locationInWindow is always recomputed when locationOnScreen is set),
+    // and the mouse moves to locationOnScreen. A timestamp of 0 becomes the
+    // delivery time.
     void postEvent(platform::Event, platform::Date at = -1);
     std::size_t pendingEventCount() const { return m_loop.pendingEventCount(); }
 
@@ -122,6 +125,7 @@ private:
     void removeFromStack(int windowNumber);
     void makeKey(int windowNumber);
     void deliver(platform::Event);
+    void routeMouseEvent(platform::Event&);
 
     HeadlessEventLoop m_loop;
     std::vector<platform::Screen> m_screens;

@@ -326,6 +326,59 @@ TEST_F(WindowTest, EventsArrivingDuringADragLoopWaitUntilItEnds)
     EXPECT_EQ(backend.popUpCount(), 1) << "the queued press is handled once the loop is over";
 }
 
+class Tracker : public View {
+public:
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const Event& e) override { log.push_back(e); }
+    void mouseUp(const Event& e) override { log.push_back(e); }
+    void mouseDragged(const Event& e) override { log.push_back(e); }
+    void keyDown(const Event& e) override { log.push_back(e); }
+    std::vector<Event> log;
+};
+
+TEST_F(WindowTest, HeadlessServerSendsEventsWhereTheDesktopWould)
+{
+    KeyWindow back(makeRect(100, 100, 200, 100));
+    KeyWindow front(makeRect(150, 150, 200, 100));
+    back.setContentView(std::make_unique<Tracker>());
+    front.setContentView(std::make_unique<Tracker>());
+    auto& backLog = static_cast<Tracker*>(back.contentView())->log;
+    auto& frontLog = static_cast<Tracker*>(front.contentView())->log;
+    back.makeKeyAndOrderFront();
+    back.makeFirstResponder(back.contentView());
+    front.orderFront();
+
+    auto post = [&](EventType type, Point onScreen, Point inWindow = {}, int window = 0) {
+        Event e;
+        e.type = type;
+        e.locationOnScreen = onScreen;
+        e.locationInWindow = inWindow;
+        e.windowNumber = window;
+        backend.postEvent(e);
+    };
+    post(EventType::LeftMouseDown, {160, 160});   // both hold it: the front one takes it
+    post(EventType::LeftMouseDragged, {110, 110}); // outside the front window: still its drag
+    post(EventType::LeftMouseUp, {5, 5});
+    post(EventType::LeftMouseDown, {120, 110});   // only the back window holds it
+    post(EventType::LeftMouseDown, {}, {1, 2}, front.windowNumber());
+    Event key;
+    key.type = EventType::KeyDown;
+    key.characters = "x";
+    backend.postEvent(key);                        // to the key window, not the front one
+    backend.runFor(0);
+
+    ASSERT_EQ(frontLog.size(), 4u);
+    EXPECT_EQ(frontLog[0].locationInWindow, (Point{10, 10}));
+    EXPECT_EQ(frontLog[1].locationInWindow, (Point{-40, -40}));
+    EXPECT_EQ(frontLog[2].type, EventType::LeftMouseUp);
+    EXPECT_EQ(frontLog[3].locationOnScreen, (Point{151, 152})) << "the screen point follows from the window point";
+    ASSERT_EQ(backLog.size(), 2u);
+    EXPECT_EQ(backLog[0].locationInWindow, (Point{20, 10}));
+    EXPECT_EQ(backLog[1].characters, "x");
+    EXPECT_EQ(backend.mouseLocation(), (Point{151, 152}));
+    EXPECT_DOUBLE_EQ(backLog[1].timestamp, backend.now());
+}
+
 TEST_F(WindowTest, ZeroSizedWindowCanBeShownAndDrawn)
 {
     auto w = makeWindow(makeRect(10, 10, 0, 0));
