@@ -67,12 +67,9 @@ void Application::run()
     m_terminating = false;
     if (m_delegate)
         m_delegate->applicationDidFinishLaunching();
-    while (m_running) {
-        m_runLoop->runModeUntil(RunLoopMode::Default, distantFuture);
-        // A backend with nothing left to wait for (headless) stops the loop.
-        if (m_runLoop->isStopped())
-            break;
-    }
+    // Returns on terminate, or when a backend has nothing left to wait for
+    // (headless) and stops the loop itself.
+    m_runLoop->runModeUntil(RunLoopMode::Default, distantFuture);
     m_running = false;
 }
 

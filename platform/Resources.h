@@ -10,6 +10,7 @@ namespace platform {
 // (<exe dir>/resources), or <prefix>/share/zub/resources after installing.
 // ZUB_RESOURCES_DIR overrides both (tests and tools use it).
 std::filesystem::path resourcesDirectory();
+// Overrides the folder for this process; an empty path undoes that.
 void setResourcesDirectory(std::filesystem::path);
 
 // "<dir>/<name>.<type>" when it exists; an empty type looks for the name alone.
