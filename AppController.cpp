@@ -195,10 +195,18 @@ void AppController::applicationDidBecomeActive()
 {
     for (const auto& window : m_zubArray)
         window->orderFront();
+    // On X the application also becomes active when the input window takes
+    // the keyboard, just as editing starts: the editor must stay in front of
+    // the windows raised here, or the typing goes on out of sight.
+    if (m_inputWindow && m_inputWindow->isVisible())
+        m_inputWindow->orderFront();
 }
 
 void AppController::applicationWillTerminate()
 {
+    // A signal or the end of the session can come while a text is being
+    // typed; the body takes it first, so the last edit is saved too.
+    textDidEndEditing();
     saveDocs();
 }
 
