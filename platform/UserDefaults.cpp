@@ -246,8 +246,8 @@ void UserDefaults::load()
     m_loaded = true;
     std::ifstream in(m_file, std::ios::binary);
     if (!in) {
-        if (errno == ENOENT)
-            return;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return; // no file yet: the first synchronize makes it
         // Present but not readable to us: nothing may write over it.
         std::cerr << "zub: cannot read the defaults file " << m_file << ": " << std::strerror(errno)
                   << "; starting from empty defaults and leaving it alone\n";
