@@ -179,10 +179,10 @@ QImage drawMayu()
     QPainterPath brow;
     // Shown upside down, the brow's arch must bulge toward the picture's
     // bottom edge to read as an arch on the face.
-    brow.moveTo(6, 20);
-    brow.cubicTo(20, 29.5, 40, 29.5, 56, 22);
-    brow.cubicTo(42, 25, 22, 25.5, 7, 14.5);
-    brow.cubicTo(4.5, 13.5, 3.5, 18, 6, 20);
+    brow.moveTo(6, 21);
+    brow.cubicTo(18, 27.5, 36, 28, 50, 24.5);
+    brow.cubicTo(38, 22, 20, 21.5, 7, 15.5);
+    brow.cubicTo(4.5, 14.5, 3.5, 19, 6, 21);
     brow.closeSubpath();
     QLinearGradient shade(0, 14, 0, 30);
     shade.setColorAt(0, QColor(34, 20, 16));
