@@ -10,6 +10,8 @@ namespace platform {
 
 std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
 {
+    if (QApplication::instance())
+        return std::make_unique<desktop::X11Backend>(nullptr);
     const char* platformOverride = std::getenv("ZUB_QPA_PLATFORM");
     setenv("QT_QPA_PLATFORM", platformOverride && *platformOverride ? platformOverride : "xcb", 1);
     // One unit is one X pixel: raw moves and shapes are in pixels, and a

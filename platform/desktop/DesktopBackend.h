@@ -13,7 +13,8 @@ namespace platform {
 // Makes the Qt application (with the program's arguments) and the backend
 // over it. ZUB_QPA_PLATFORM names another Qt platform instead of xcb (tests
 // use "offscreen"); QT_QPA_PLATFORM is ignored, since desktops set it for
-// their native toolkit session.
+// their native toolkit session. When the process has a QApplication already,
+// the backend uses that one and leaves it alive.
 std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv);
 
 }

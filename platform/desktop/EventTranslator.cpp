@@ -90,10 +90,35 @@ Key keyFromQt(int qtKey)
     }
 }
 
+bool isModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Event keyEvent(const QKeyEvent& e, bool capsLock)
 {
     Event out;
     out.type = e.type() == QEvent::KeyRelease ? EventType::KeyUp : EventType::KeyDown;
+    if (isModifierKey(e.key())) {
+        // A modifier alone types nothing: it changes the flags of what follows.
+        out.type = EventType::FlagsChanged;
+        out.modifierFlags = modifierFlagsFromQt(e.modifiers(), capsLock);
+        return out;
+    }
     out.modifierFlags = modifierFlagsFromQt(e.modifiers(), capsLock);
     const Key key = keyFromQt(e.key());
     out.keyCode = int(key);

@@ -27,8 +27,10 @@ bool capsLockInXMask(std::uint32_t mask);
 // not report (middle, extra buttons) and for moves with no button held.
 std::optional<EventType> mouseEventType(const QMouseEvent&);
 
-// KeyDown or KeyUp with the key's text and its Key code.
+// KeyDown or KeyUp with the key's text and its Key code; FlagsChanged for
+// Shift, Control, Alt, Super and Caps Lock themselves.
 Event keyEvent(const QKeyEvent&, bool capsLock);
 Key keyFromQt(int qtKey);
+bool isModifierKey(int qtKey);
 
 }

@@ -25,7 +25,8 @@ class NoteWidget;
 
 class X11Backend final : public Backend {
 public:
-    // Takes over the QApplication made for it.
+    // Takes over the QApplication made for it; null when the process keeps
+    // its own (tests make one for many backends).
     explicit X11Backend(std::unique_ptr<QApplication>);
     ~X11Backend() override;
 

@@ -174,9 +174,7 @@ QRect X11NativeWindow::wantedGeometry() const
     if (!m_shown.image.isNull())
         return {x, y, m_shown.image.width(), m_shown.image.height()};
     // Nothing drawn yet: as large as the frame, and fully transparent.
-    const int w = std::max(1, int(std::ceil(m_frame.size.width)));
-    const int h = std::max(1, int(std::ceil(m_frame.size.height)));
-    return {x, y, w, h};
+    return {QPoint(x, y), untransformedSize()};
 }
 
 void X11NativeWindow::ensureWidget()
@@ -248,9 +246,16 @@ void X11NativeWindow::updateShape()
         x11.setBoundingShape(id, shapeFromAlpha(m_shown.image, boundingAlphaWithoutCompositor));
 }
 
+QSize X11NativeWindow::untransformedSize() const
+{
+    return {std::max(1, int(std::ceil(m_frame.size.width))), std::max(1, int(std::ceil(m_frame.size.height)))};
+}
+
 void X11NativeWindow::rerender()
 {
     m_shown = transformImage(m_source, m_relative);
+    if (!isPureTranslation(m_relative) && !m_source.isNull())
+        ++m_turnedRenderings;
     if (!m_widget)
         return;
     updateShape();

@@ -68,6 +68,11 @@ public:
     // For the widget, the harness and the benchmarks.
     const QImage& shownImage() const { return m_shown.image; }
     QRect nativeGeometry() const { return m_nativeGeometry; }
+    // Where the untransformed frame's top-left lies inside the X window.
+    QPoint imageOffset() const { return m_shown.image.isNull() ? QPoint() : m_shown.offset; }
+    QSize untransformedSize() const;
+    // How often the image was drawn through a turning transform.
+    int turnedRenderings() const { return m_turnedRenderings; }
     std::uint32_t nativeId() const;
     bool isKeyCapable() const { return m_keyCapable; }
     bool isShown() const { return m_visible; }
@@ -109,6 +114,7 @@ private:
     bool m_keyCapable = false;
     bool m_closed = false;
     bool m_wasActive = false;
+    int m_turnedRenderings = 0;
 };
 
 }

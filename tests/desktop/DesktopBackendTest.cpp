@@ -1,0 +1,386 @@
+// The desktop backend on a real X server (Xvfb), checked against what the
+// server reports and what reaches the windows. Run by tests/e2e/xvfb-session.sh.
+
+#include "DesktopTestSupport.h"
+
+#include "platform/Menu.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/WindowServer.h"
+#include "platform/desktop/DesktopBackend.h"
+#include "platform/internal/ImageAccess.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using desktoptest::settle;
+using desktoptest::truth;
+using desktoptest::xWindowOf;
+namespace ws = platform::windowserver;
+
+namespace {
+
+constexpr std::uint32_t red = 0xFF0000;
+
+std::unique_ptr<Backend> makeBackend()
+{
+    int argc = 0;
+    return createDesktopBackend(argc, nullptr);
+}
+
+// Remembers every event the window is sent.
+class RecordingWindow : public Window {
+public:
+    using Window::Window;
+    void sendEvent(const Event& e) override
+    {
+        events.push_back(e);
+        Window::sendEvent(e);
+    }
+    std::vector<Event> events;
+};
+
+class KeyableWindow : public RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    bool canBecomeKeyWindow() override { return true; }
+    void resignKeyWindow() override
+    {
+        ++resigned;
+        RecordingWindow::resignKeyWindow();
+    }
+    int resigned = 0;
+};
+
+// An image whose left `opaqueWidth` columns are red and the rest clear.
+Image halfRedImage(int width, int height, int opaqueWidth)
+{
+    QImage q(width, height, QImage::Format_ARGB32_Premultiplied);
+    q.fill(Qt::transparent);
+    QPainter p(&q);
+    p.fillRect(0, 0, opaqueWidth, height, QColor(255, 0, 0));
+    p.end();
+    return imageFromQImage(q);
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    DesktopTest()
+        : app(makeBackend())
+    {
+        std::system("xsetroot -solid '#204060'");
+        main = app.screens().at(0).frame;
+    }
+
+    template<typename W = RecordingWindow>
+    std::unique_ptr<W> shownWindow(Rect frame, int opaqueWidth = -1)
+    {
+        auto w = std::make_unique<W>(frame);
+        w->orderFront();
+        settle(app);
+        const int width = int(frame.size.width);
+        w->native().setImage(halfRedImage(width, int(frame.size.height), opaqueWidth < 0 ? width : opaqueWidth));
+        settle(app);
+        return w;
+    }
+
+    // The X position of a point given in system coordinates.
+    std::pair<int, int> xPoint(float x, float y) const { return {int(x), int(main.maxY() - y)}; }
+
+    void click(float x, float y, int button = 1)
+    {
+        auto [px, py] = xPoint(x, y);
+        const std::string cmd = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click "
+            + std::to_string(button);
+        desktoptest::runAndSettle(app, cmd.c_str());
+    }
+
+    Application app;
+    Rect main;
+};
+
+TEST_F(DesktopTest, TheMainScreenIsTheRootAndTheMouseIsInSystemCoordinates)
+{
+    const auto root = truth().geometry(truth().root());
+    ASSERT_TRUE(root);
+    const auto screens = app.screens();
+    ASSERT_FALSE(screens.empty());
+    if (screens.size() == 1) {
+        EXPECT_EQ(screens[0].frame, makeRect(0, 0, float(root->width), float(root->height)));
+    }
+    desktoptest::runAndSettle(app, "xdotool mousemove 100 200");
+    EXPECT_EQ(app.mouseLocation(), (Point{100, main.maxY() - 200}));
+}
+
+TEST_F(DesktopTest, NoteWindowsAreUnmanagedAndNeverTakeTheFocus)
+{
+    auto w = shownWindow(makeRect(100, 100, 200, 50));
+    const std::uint32_t before = truth().inputFocus();
+    click(150, 120);
+    EXPECT_TRUE(truth().overrideRedirect(xWindowOf(*w)));
+    EXPECT_EQ(truth().inputFocus(), before);
+    EXPECT_NE(truth().inputFocus(), xWindowOf(*w));
+}
+
+TEST_F(DesktopTest, MouseEventsArriveInWindowAndScreenCoordinates)
+{
+    auto w = shownWindow(makeRect(100, 200, 200, 100));
+    click(150, 270);
+    click(170, 230, 3);
+    ASSERT_EQ(w->events.size(), 4u);
+    struct Row {
+        EventType type;
+        Point inWindow, onScreen;
+    };
+    const Row rows[] = {
+        {EventType::LeftMouseDown, {50, 70}, {150, 270}},
+        {EventType::LeftMouseUp, {50, 70}, {150, 270}},
+        {EventType::RightMouseDown, {70, 30}, {170, 230}},
+        {EventType::RightMouseUp, {70, 30}, {170, 230}},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(w->events[i].type, rows[i].type) << i;
+        EXPECT_EQ(w->events[i].windowNumber, w->windowNumber()) << i;
+        EXPECT_EQ(w->events[i].locationInWindow, rows[i].inWindow) << i;
+        EXPECT_EQ(w->events[i].locationOnScreen, rows[i].onScreen) << i;
+    }
+}
+
+TEST_F(DesktopTest, ClicksOnClearPixelsGoToTheWindowBelow)
+{
+    auto below = shownWindow(makeRect(100, 100, 300, 100));
+    // Left 100 columns red, the other 200 clear.
+    auto above = shownWindow(makeRect(100, 100, 300, 100), 100);
+    click(150, 150);
+    ASSERT_EQ(above->events.size(), 2u) << "the red part takes the click";
+    EXPECT_TRUE(below->events.empty());
+    click(300, 150);
+    EXPECT_EQ(above->events.size(), 2u) << "the clear part lets it through";
+    ASSERT_EQ(below->events.size(), 2u);
+    EXPECT_EQ(below->events[0].type, EventType::LeftMouseDown);
+
+    const auto input = truth().inputShape(xWindowOf(*above));
+    auto takes = [&](int x, int y) {
+        for (const auto& r : input)
+            if (r.contains(x, y))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(takes(0, 0));
+    EXPECT_TRUE(takes(99, 99));
+    EXPECT_FALSE(takes(100, 0));
+    EXPECT_FALSE(takes(299, 50));
+}
+
+TEST_F(DesktopTest, ClearPixelsShowTheDesktopBehindThem)
+{
+    auto w = shownWindow(makeRect(200, 300, 300, 100), 100);
+    auto [x, y] = xPoint(200, 400);
+    EXPECT_EQ(truth().screenPixel(x + 50, y + 50), red);
+    // A compositor paints the desktop its own way: compare with a bare spot.
+    const std::uint32_t desktop = truth().screenPixel(5, 5);
+    EXPECT_NE(desktop, red);
+    EXPECT_EQ(truth().screenPixel(x + 250, y + 50), desktop) << "no black box around the image";
+    const bool compositor = std::getenv("ZUB_TEST_COMPOSITOR") != nullptr;
+    EXPECT_EQ(desktoptest::backendOf(app).compositorRunning(), compositor);
+}
+
+TEST_F(DesktopTest, ATiltIsNeverClippedAndMovingNeverRedrawsIt)
+{
+    auto w = shownWindow(makeRect(300, 400, 200, 40));
+    auto& native = desktoptest::nativeOf(*w);
+    AffineTransform t;
+    ASSERT_EQ(ws::getWindowTransform(ws::defaultConnection(), w->windowNumber(), &t), ws::noError);
+    // Turn by 0.5 about the window's centre, as a topple does at most.
+    const float cx = 400, cy = main.maxY() - 420;
+    ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(),
+                  t.translated(cx, cy).rotated(-0.5f).translated(-cx, -cy)),
+        ws::noError);
+    settle(app);
+    EXPECT_EQ(native.turnedRenderings(), 1);
+
+    auto cornersInside = [&](float dx, float dy) {
+        const auto g = truth().geometry(xWindowOf(*w));
+        if (!g)
+            return false;
+        const float c = std::cos(0.5f), s = std::sin(0.5f);
+        for (auto [px, py] : {std::pair{-100.f, -20.f}, {100.f, -20.f}, {-100.f, 20.f}, {100.f, 20.f}}) {
+            const float x = cx + dx + c * px - s * py, y = cy + dy + s * px + c * py;
+            if (!g->contains(int(std::floor(x)), int(std::floor(y))))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(cornersInside(0, 0));
+    auto [centreX, centreY] = std::pair{int(cx), int(cy)};
+    EXPECT_EQ(truth().screenPixel(centreX, centreY), red);
+
+    const auto before = truth().geometry(xWindowOf(*w));
+    for (int i = 1; i <= 50; ++i) {
+        w->setFrameOrigin({300.f + 3 * i, 400.f - 2 * i});
+        settle(app);
+    }
+    EXPECT_EQ(native.turnedRenderings(), 1) << "a move only moves the X window";
+    const auto after = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->x - before->x, 150);
+    EXPECT_EQ(after->y - before->y, 100);
+    EXPECT_TRUE(cornersInside(150, 100));
+    EXPECT_EQ(truth().screenPixel(centreX + 150, centreY + 100), red);
+}
+
+TEST_F(DesktopTest, StickyAndShadowHintsAreOnTheXWindow)
+{
+    auto w = shownWindow(makeRect(100, 100, 200, 50));
+    w->setHasShadow(false);
+    std::uint32_t tags[2] = {0, 0};
+    ws::getWindowTags(ws::defaultConnection(), w->windowNumber(), tags, 32);
+    tags[0] |= ws::stickyTag;
+    ws::setWindowTags(ws::defaultConnection(), w->windowNumber(), tags, 32);
+    settle(app);
+    const auto state = truth().atomListProperty(xWindowOf(*w), "_NET_WM_STATE");
+    EXPECT_EQ(state, (std::vector<std::string>{"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));
+    EXPECT_EQ(truth().cardinalProperty(xWindowOf(*w), "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    EXPECT_EQ(truth().cardinalProperty(xWindowOf(*w), "_COMPTON_SHADOW"), 0u);
+}
+
+TEST_F(DesktopTest, ModifierKeysAndCapsLock)
+{
+    struct Row {
+        const char* name;
+        const char* press;
+        const char* release;
+        std::uint32_t flag;
+    };
+    const Row rows[] = {
+        {"shift", "xdotool keydown Shift_L", "xdotool keyup Shift_L", shiftKey},
+        {"control", "xdotool keydown Control_L", "xdotool keyup Control_L", controlKey},
+        {"alt", "xdotool keydown Alt_L", "xdotool keyup Alt_L", optionKey},
+        {"super", "xdotool keydown Super_L", "xdotool keyup Super_L", cmdKey},
+        {"caps lock on", "xdotool key Caps_Lock", "xdotool key Caps_Lock", alphaLock},
+    };
+    for (const Row& r : rows) {
+        desktoptest::runAndSettle(app, r.press);
+        EXPECT_EQ(app.backend().currentKeyModifiers(), r.flag) << r.name;
+        desktoptest::runAndSettle(app, r.release);
+        EXPECT_EQ(app.backend().currentKeyModifiers(), 0u) << r.name << " released";
+    }
+}
+
+TEST_F(DesktopTest, AShiftClickCarriesShift)
+{
+    auto w = shownWindow(makeRect(100, 100, 200, 50));
+    desktoptest::runAndSettle(app, "xdotool keydown Shift_L");
+    click(150, 120);
+    desktoptest::runAndSettle(app, "xdotool keyup Shift_L");
+    ASSERT_FALSE(w->events.empty());
+    EXPECT_EQ(w->events[0].modifierFlags, shiftKey);
+}
+
+TEST_F(DesktopTest, TheKeyWindowTakesTheFocusGetsKeysAndHearsWhenTheFocusGoesElsewhere)
+{
+    auto k = shownWindow<KeyableWindow>(makeRect(100, 100, 200, 50));
+    k->makeKeyAndOrderFront();
+    settle(app);
+    EXPECT_TRUE(k->isKeyWindow());
+    EXPECT_EQ(truth().inputFocus(), xWindowOf(*k));
+
+    desktoptest::runAndSettle(app, "xdotool type --delay 20 'a!' && xdotool key Return BackSpace");
+    std::vector<Event> keys;
+    for (const Event& e : k->events)
+        if (e.type == EventType::KeyDown)
+            keys.push_back(e);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].characters, "a");
+    EXPECT_EQ(keys[1].characters, "!");
+    EXPECT_EQ(keys[2].keyCode, int(Key::Return));
+    EXPECT_EQ(keys[2].characters, "");
+    EXPECT_EQ(keys[3].keyCode, int(Key::Backspace));
+
+    const std::uint32_t other = truth().createForeignWindow(600, 600, 100, 100);
+    truth().focus(other);
+    for (int i = 0; i < 10 && k->isKeyWindow(); ++i)
+        settle(app);
+    EXPECT_FALSE(k->isKeyWindow());
+    EXPECT_EQ(k->resigned, 1);
+    truth().destroyWindow(other);
+}
+
+TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
+{
+    Menu menu("Colours");
+    std::vector<std::string> chosen;
+    for (const char* title : {"Red", "Green", "Blue"})
+        menu.addItem(std::make_unique<MenuItem>(title, [&](MenuItem& i) { chosen.push_back(i.title()); }, ""));
+    app.backend().popUpMenu(menu, {400, main.maxY() - 300});
+    settle(app);
+    EXPECT_TRUE(chosen.empty()) << "popping up does not wait for a choice";
+    desktoptest::runAndSettle(app, "xdotool key Down Down Return");
+    EXPECT_EQ(chosen, std::vector<std::string>{"Green"});
+}
+
+TEST_F(DesktopTest, TheLoopWaitsUntilItsDeadlineOrAWakeUp)
+{
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    const Date start = loop.now();
+    while (loop.now() < start + 0.05)
+        loop.waitAndProcessEvents(start + 0.05);
+    EXPECT_GE(loop.now(), start + 0.05);
+
+    std::atomic<bool> woken = false;
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        woken = true;
+        loop.wake();
+    });
+    // With no deadline only the wake-up ends the wait (a hang here is the failure).
+    while (!woken)
+        loop.waitAndProcessEvents(distantFuture);
+    waker.join();
+}
+
+TEST_F(DesktopTest, SoundsNeverFailTheCaller)
+{
+    for (int n : {7, 8, 12, 15, 99})
+        app.backend().playSystemSound(n);
+    SUCCEED();
+}
+
+// Run only in a session with two monitors (xvfb-session.sh --monitors).
+class TwoMonitors : public DesktopTest { };
+
+TEST_F(TwoMonitors, BothMonitorsAreScreensWithTheMainOneFirst)
+{
+    auto screens = app.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, makeRect(0, 0, 1280, 1024));
+    EXPECT_EQ(screens[1].frame, makeRect(1280, 0, 1280, 1024));
+    EXPECT_NE(screens[0].number, screens[1].number);
+
+    auto w = shownWindow(makeRect(1400, 100, 200, 50));
+    ASSERT_TRUE(w->screen());
+    EXPECT_EQ(w->screen()->number, screens[1].number);
+    desktoptest::runAndSettle(app, "xdotool mousemove 1500 100");
+    EXPECT_EQ(app.mouseLocation(), (Point{1500, 924}));
+
+    desktoptest::runAndSettle(app, "xrandr --delmonitor RIGHT");
+    for (int i = 0; i < 20 && app.screens().size() != 1; ++i)
+        settle(app);
+    EXPECT_EQ(app.screens().size(), 1u) << "screens are read anew";
+    desktoptest::runAndSettle(app, "xrandr --setmonitor RIGHT 1280/338x1024/270+1280+0 none");
+    for (int i = 0; i < 20 && app.screens().size() != 2; ++i)
+        settle(app);
+    EXPECT_EQ(app.screens().size(), 2u);
+}
+
+}

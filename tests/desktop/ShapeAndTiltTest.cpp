@@ -1,0 +1,127 @@
+// Window shapes from alpha and images turned through a transform: pure image
+// work, no server needed.
+
+#include "platform/desktop/AlphaShape.h"
+#include "platform/desktop/TransformedImage.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using platform::AffineTransform;
+using platform::desktop::ShapeRect;
+using platform::desktop::shapeFromAlpha;
+using platform::desktop::transformImage;
+
+namespace {
+
+// Rows of a small image as text: '#' opaque, '+' half transparent, '.' clear.
+QImage imageFrom(const std::vector<const char*>& rows)
+{
+    QImage q(int(std::strlen(rows[0])), int(rows.size()), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x) {
+            const char c = rows[std::size_t(y)][x];
+            q.setPixel(x, y, c == '#' ? qRgba(255, 0, 0, 255) : c == '+' ? qRgba(100, 0, 0, 100) : qRgba(0, 0, 0, 0));
+        }
+    return q;
+}
+
+TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> image;
+        int minimumAlpha;
+        std::vector<ShapeRect> want;
+    };
+    const Row rows[] = {
+        {"all clear", {"...", "..."}, 1, {}},
+        {"all opaque: one rectangle", {"###", "###"}, 1, {{0, 0, 3, 2}}},
+        {"two runs in one band", {"#.#", "#.#"}, 1, {{0, 0, 1, 2}, {2, 0, 1, 2}}},
+        {"bands change where rows differ", {"##.", "##.", ".##"}, 1, {{0, 0, 2, 2}, {1, 2, 2, 1}}},
+        {"a clear row splits bands", {"#", ".", "#"}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}},
+        {"half transparent counts for input", {"+#"}, 1, {{0, 0, 2, 1}}},
+        {"but not for showing without a compositor", {"+#"}, 128, {{1, 0, 1, 1}}},
+        {"edges of the image", {"#..#"}, 1, {{0, 0, 1, 1}, {3, 0, 1, 1}}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(shapeFromAlpha(imageFrom(r.image), r.minimumAlpha), r.want) << r.name;
+    EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
+}
+
+QImage opaque(int w, int h)
+{
+    QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
+    q.fill(QColor(255, 0, 0));
+    return q;
+}
+
+TEST(TransformedImage, PureShiftsShowTheImageItselfMoved)
+{
+    const QImage source = opaque(200, 40);
+    struct Row {
+        const char* name;
+        AffineTransform relative;
+        QPoint offset;
+    };
+    const Row rows[] = {
+        {"untransformed", AffineTransform::identity(), {0, 0}},
+        {"shifted", AffineTransform::makeTranslation(-5, 7), {5, -7}},
+        {"rounding noise of a move", {1, 0, 0, 1, 0.0004f, -0.0003f}, {0, 0}},
+    };
+    for (const Row& r : rows) {
+        const auto shown = transformImage(source, r.relative);
+        EXPECT_EQ(shown.image.size(), source.size()) << r.name;
+        EXPECT_EQ(shown.offset, r.offset) << r.name;
+        EXPECT_EQ(shown.image.cacheKey(), source.cacheKey()) << r.name << ": not redrawn";
+    }
+}
+
+TEST(TransformedImage, ATurnedImageFitsWhollyWithAMargin)
+{
+    const QImage source = opaque(200, 40);
+    for (float angle : {0.05f, -0.3f, 0.5f, 1.5707964f, 3.1415927f}) {
+        // Turned about the image's centre, as the window server's tilts are.
+        const AffineTransform relative = AffineTransform::identity().translated(100, 20).rotated(angle).translated(-100, -20);
+        const auto shown = transformImage(source, relative);
+        ASSERT_FALSE(shown.image.isNull()) << angle;
+        const AffineTransform inverse = relative.inverted();
+        for (auto [x, y] : {std::pair{0.f, 0.f}, {200.f, 0.f}, {0.f, 40.f}, {200.f, 40.f}}) {
+            const platform::Point p = inverse.apply({x, y});
+            // Inside, with at least the margin's pixel of room on every side.
+            const float left = float(shown.offset.x()), top = float(shown.offset.y());
+            const float right = left + float(shown.image.width()), bottom = top + float(shown.image.height());
+            EXPECT_TRUE(p.x >= left + 1 && p.x <= right - 1 && p.y >= top + 1 && p.y <= bottom - 1)
+                << "angle " << angle << ", corner " << x << "," << y << " at " << p.x << "," << p.y << " in "
+                << left << "," << top << " - " << right << "," << bottom;
+        }
+        // The centre stays put and is drawn.
+        const QPoint centre = QPoint(100, 20) - shown.offset;
+        EXPECT_EQ(qAlpha(shown.image.pixel(centre)), 255) << angle;
+        EXPECT_EQ(qRed(shown.image.pixel(centre)), 255) << angle;
+        // A corner of the box lies outside the turned image and stays clear.
+        EXPECT_EQ(qAlpha(shown.image.pixel(0, 0)), 0) << angle;
+    }
+}
+
+TEST(TransformedImage, SameRelativeTransformToleratesOnlyRoundingNoise)
+{
+    using platform::desktop::sameRelativeTransform;
+    const AffineTransform t = AffineTransform::identity().rotated(0.2f);
+    AffineTransform noise = t;
+    noise.tx += 0.0005f;
+    noise.a += 0.000001f;
+    AffineTransform moved = t;
+    moved.tx += 1;
+    EXPECT_TRUE(sameRelativeTransform(t, noise));
+    EXPECT_FALSE(sameRelativeTransform(t, moved));
+    EXPECT_FALSE(sameRelativeTransform(t, AffineTransform::identity().rotated(0.21f)));
+}
+
+}

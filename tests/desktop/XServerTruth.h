@@ -1,0 +1,61 @@
+#pragma once
+
+// What the X server itself says about windows, read over a connection of the
+// test's own, so that nothing the backend believes can stand in for it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace desktoptest {
+
+struct XRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    friend bool operator==(const XRect&, const XRect&) = default;
+};
+
+class XServerTruth {
+public:
+    XServerTruth();
+    ~XServerTruth();
+    XServerTruth(const XServerTruth&) = delete;
+    XServerTruth& operator=(const XServerTruth&) = delete;
+
+    bool isViewable(std::uint32_t window);
+    // Root coordinates; none for a window that does not exist.
+    std::optional<XRect> geometry(std::uint32_t window);
+    // The root's children, bottom to top, as the server stacks them.
+    std::vector<std::uint32_t> rootChildrenBottomToTop();
+    std::string name(std::uint32_t window);
+    std::vector<std::string> atomListProperty(std::uint32_t window, const char* property);
+    std::optional<std::uint32_t> cardinalProperty(std::uint32_t window, const char* property);
+    bool overrideRedirect(std::uint32_t window);
+    std::uint32_t inputFocus();
+    std::vector<XRect> inputShape(std::uint32_t window);
+    std::vector<XRect> boundingShape(std::uint32_t window);
+    // The colour on the screen at a root pixel, 0xRRGGBB.
+    std::uint32_t screenPixel(int x, int y);
+
+    // A plain window of another client, for taking the focus away.
+    std::uint32_t createForeignWindow(int x, int y, int width, int height);
+    void destroyWindow(std::uint32_t window);
+    void focus(std::uint32_t window);
+    void sync();
+
+    std::uint32_t root() const { return m_root; }
+
+private:
+    std::uint32_t atom(const char* name);
+    std::vector<XRect> shape(std::uint32_t window, int kind);
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint32_t m_rootVisual = 0;
+    int m_depth = 24;
+};
+
+}
