@@ -262,6 +262,12 @@ private:
     {
         bool star = std::exchange(m_starPending, false);
         GroupState& s = state();
+        // Raw bytes follow, never text; the count is cut to what is left.
+        if (word == "bin") {
+            std::size_t count = hasParam && value > 0 ? std::size_t(value) : 0;
+            m_pos += std::min(count, m_in.size() - m_pos);
+            return;
+        }
         // Destinations change what the rest of the group means.
         if (word == "fonttbl") {
             s.destination = Destination::FontTable;

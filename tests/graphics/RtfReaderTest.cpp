@@ -56,6 +56,8 @@ TEST(RtfReader, EscapesAndBreaks)
         {"font and colour tables are not text", R"({\rtf1{\fonttbl\f0\fswiss Helvetica;}{\colortbl;\red1\green2\blue3;}x})", "x"},
         {"unknown words are ignored", R"({\rtf1\zubfrobnicate42 x\expndtw-20 y})", "xy"},
         {"text after a picture group is kept", R"({\rtf1 a{\pict\pngblip 89504e47}b})", "ab"},
+        {"binary data is skipped by its count", "{\\rtf1 a{\\pict\\bin4 }{\\}}b}", "ab"},
+        {"binary count past the end", R"({\rtf1 a\bin999 bc})", "a"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(textOf(row.rtf), row.text) << row.name;
