@@ -84,8 +84,8 @@ TEST(RoundedRectPath, ZeroOvalAddsAPlainRectangleAndRoundedCornersStayOpen)
         g.fillPath();
         image.unlockFocus();
         EXPECT_EQ(image.colorAtXY(0, 0).alpha > 0.9f, cornerFilled);
-        EXPECT_EQ(image.colorAtXY(5, 5), Color(0, 1, 0, 1));
-        EXPECT_EQ(image.colorAtXY(5, 0), Color(0, 1, 0, 1));
+        EXPECT_EQ(image.colorAtXY(5, 5), (Color{0, 1, 0, 1}));
+        EXPECT_EQ(image.colorAtXY(5, 0), (Color{0, 1, 0, 1}));
     }
 }
 
