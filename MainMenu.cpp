@@ -55,8 +55,8 @@ platform::Menu& MainMenu::menu()
 
 bool MainMenu::showInTray(const platform::Image& icon)
 {
-    if (!platform::StatusItem::isSystemTrayAvailable())
-        return false;
+    // Asked for even where no tray exists yet: a desktop may put the icon
+    // in a tray that appears later.
     if (!m_statusItem)
         m_statusItem = std::make_unique<platform::StatusItem>();
     m_statusItem->setImage(icon);

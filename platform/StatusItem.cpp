@@ -38,25 +38,26 @@ void StatusItem::setToolTip(std::string toolTip)
 bool StatusItem::setVisible(bool visible)
 {
     if (!Application::exists()) {
-        m_visible = false;
+        m_requested = m_visible = false;
         return false;
     }
     Backend& backend = Application::shared().backend();
     if (!visible) {
-        if (m_visible)
+        // Also when no tray took it: the backend may still hold it, waiting.
+        if (m_requested)
             backend.removeStatusItem(*this);
-        m_visible = false;
+        m_requested = m_visible = false;
         return false;
     }
-    if (!m_visible)
-        m_visible = backend.showStatusItem(*this);
+    m_requested = true;
+    m_visible = backend.showStatusItem(*this);
     return m_visible;
 }
 
 void StatusItem::changed()
 {
-    if (m_visible && Application::exists())
-        Application::shared().backend().showStatusItem(*this);
+    if (m_requested && Application::exists())
+        m_visible = Application::shared().backend().showStatusItem(*this);
 }
 
 }

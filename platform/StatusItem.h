@@ -30,7 +30,8 @@ public:
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string);
 
-    // Answers whether the icon is in a tray now.
+    // Asks for the icon, or takes it away; answers whether it is in a tray
+    // now. Where none exists yet a backend may show it once one appears.
     bool setVisible(bool);
     bool isVisible() const { return m_visible; }
 
@@ -40,6 +41,7 @@ private:
     Menu* m_menu = nullptr;
     Image m_image;
     std::string m_toolTip;
+    bool m_requested = false;
     bool m_visible = false;
 };
 

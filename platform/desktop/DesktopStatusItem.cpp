@@ -33,15 +33,15 @@ DesktopStatusItem::~DesktopStatusItem()
 
 bool DesktopStatusItem::show(StatusItem& item)
 {
-    if (!isSystemTrayAvailable())
-        return false;
+    // Shown also without a tray: Qt embeds the icon as soon as one appears,
+    // as it does when the panel starts after us at login.
     m_item = &item;
     if (item.image().isValid())
         m_icon.setIcon(QIcon(QPixmap::fromImage(qImageOf(item.image()))));
     m_icon.setToolTip(QString::fromStdString(item.toolTip()));
     fillMenu();
     m_icon.show();
-    return true;
+    return isSystemTrayAvailable();
 }
 
 void DesktopStatusItem::remove(StatusItem& item)
