@@ -82,7 +82,13 @@ void AppController::applicationDidFinishLaunching()
 void AppController::createMainMenu()
 {
     m_mainMenu = std::make_unique<MainMenu>(*this);
-    if (auto* face = dynamic_cast<HeadView*>(head() ? head()->contentView() : nullptr))
+    updateTrayIcon();
+}
+
+void AppController::updateTrayIcon()
+{
+    auto* face = dynamic_cast<HeadView*>(head() ? head()->contentView() : nullptr);
+    if (m_mainMenu && face)
         m_mainMenu->showInTray(face->iconImage(trayIconSide));
 }
 

@@ -39,6 +39,8 @@ public:
     void gotoWebsite();
     // The application menu (tray icon, and a right-click on the about button).
     MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    // The tray shows the head's face in the head's colour.
+    void updateTrayIcon();
     void showAbout();
 
     // Text input.

@@ -131,6 +131,8 @@ void HeadView::updateBgImage()
     platform::Color color = owner ? owner->color() : platform::Color::redColor();
     m_bgImage = BalloonUtil::balloonWithSizeColor(frame().size, color);
     setNeedsDisplay();
+    if (AppController* controller = AppController::shared(); controller && owner && controller->head() == owner)
+        controller->updateTrayIcon();
 }
 
 float HeadView::eyebrowAngle(int numberOfBodies)

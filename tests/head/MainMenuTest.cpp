@@ -103,8 +103,22 @@ TEST_F(ZubMenu, GoesIntoTheTrayOnlyWhereThereIsOne)
     ASSERT_NE(backend().statusItem, nullptr);
     EXPECT_EQ(backend().statusItem->menu(), &mainMenu().menu());
     EXPECT_EQ(backend().statusItem->image().size(), (platform::Size{64, 64}));
-    // The face shows in the middle of the icon.
-    EXPECT_GT(backend().statusItem->image().colorAtXY(32, 32).alpha, 0.5f);
+    // The face shows in the middle of the icon, in the head's colour.
+    platform::Color red = backend().statusItem->image().colorAtXY(6, 32);
+    EXPECT_GT(red.alpha, 0.5f);
+    EXPECT_GT(red.red, red.blue + 0.3f);
+    controller->colorMenu()->setDelegate(head());
+    platform::Color picked = platform::Color::redColor();
+    for (const auto& entry : controller->colorTable()) {
+        if (entry.color.blue > entry.color.red + 0.3f) {
+            picked = entry.color;
+            controller->colorMenu()->items()[std::size_t(&entry - &controller->colorTable()[0])]->perform();
+            break;
+        }
+    }
+    ASSERT_NE(picked, platform::Color::redColor()) << "the colour table has no blue";
+    platform::Color recoloured = backend().statusItem->image().colorAtXY(6, 32);
+    EXPECT_GT(recoloured.blue, recoloured.red);
     quit();
     EXPECT_EQ(backend().statusItem, nullptr);
 }
