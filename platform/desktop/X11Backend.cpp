@@ -26,6 +26,7 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     : m_app(std::move(app))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     if (m_x11.available()) {
         m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {

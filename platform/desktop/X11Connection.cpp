@@ -224,4 +224,24 @@ void X11Connection::flush()
         xcb_flush(m_connection);
 }
 
+std::uint32_t X11Connection::eventMask(std::uint32_t window)
+{
+    if (!m_connection || !window)
+        return 0;
+    std::uint32_t mask = 0;
+    auto cookie = xcb_get_window_attributes(m_connection, window);
+    if (xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(m_connection, cookie, nullptr)) {
+        mask = reply->your_event_mask;
+        std::free(reply);
+    }
+    return mask;
+}
+
+void X11Connection::setEventMask(std::uint32_t window, std::uint32_t mask)
+{
+    if (!m_connection || !window)
+        return;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
 }

@@ -57,6 +57,10 @@ public:
     // Interned once, then remembered; waits for the server the first time.
     std::uint32_t atomNamed(const char* name) { return atom(name); }
 
+    // Waits for the server: the events this client selected on the window.
+    std::uint32_t eventMask(std::uint32_t window);
+    void setEventMask(std::uint32_t window, std::uint32_t mask);
+
     void flush();
 
 private:

@@ -26,6 +26,13 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
         ++m_dropped;
         return true;
     }
+    case XCB_MAP_NOTIFY: {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        auto it = m_windows.find(map->window);
+        if (it != m_windows.end() && map->event == map->window && m_connection)
+            xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second);
+        return false;
+    }
     case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)

@@ -2,10 +2,14 @@
 
 // Looks at X events before Qt does.
 //
-// It drops the ConfigureNotify events of our own windows: Qt answers each one
-// with a blocking round trip to the server, and with windows moving fifty
-// times a second that alone costs a quarter of a core. We place those windows
-// ourselves and know where they are.
+// Our windows move fifty times a second, and each move makes the server send
+// a ConfigureNotify event. Qt answers each one with a blocking round trip, and
+// merely receiving them wakes the program once per window and tick. We place
+// those windows ourselves and know where they are, so once a window is mapped
+// (Qt needs MapNotify) the filter stops the server from sending structure
+// events for it at all; those that still arrive are dropped before Qt sees
+// them. Before unmapping, the backend selects them again (Qt needs
+// UnmapNotify, and MapNotify at the next mapping).
 //
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
@@ -15,13 +19,18 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
+
+struct xcb_connection_t;
 
 namespace platform::desktop {
 
 class X11EventFilter final : public QAbstractNativeEventFilter {
 public:
-    void addWindow(std::uint32_t window) { m_windows.insert(window); }
+    void setConnection(xcb_connection_t* c) { m_connection = c; }
+    // `quietMask`: the window's event mask without structure events, set
+    // whenever the window has been mapped.
+    void addWindow(std::uint32_t window, std::uint32_t quietMask) { m_windows[window] = quietMask; }
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
     std::size_t droppedCount() const { return m_dropped; }
 
@@ -30,7 +39,8 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    std::unordered_set<std::uint32_t> m_windows;
+    xcb_connection_t* m_connection = nullptr;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_windows;
     std::size_t m_dropped = 0;
     std::uint32_t m_root = 0;
     std::uint32_t m_activeWindowAtom = 0;

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <xcb/xproto.h>
+
 #include <cmath>
 
 namespace platform::desktop {
@@ -192,18 +194,28 @@ void X11NativeWindow::ensureWidget()
     m_nativeGeometry = wantedGeometry();
     m_widget->setGeometry(m_nativeGeometry);
     const std::uint32_t id = std::uint32_t(m_widget->winId());
-    m_backend.eventFilter().addWindow(id);
+    m_eventMask = m_backend.x11().eventMask(id);
+    m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
     m_backend.x11().setSticky(id, m_sticky, false);
     m_backend.x11().setShadowHint(id, m_shadow);
     updateShape();
+}
+
+void X11NativeWindow::hideWidget()
+{
+    if (!m_widget->isVisible())
+        return;
+    // Qt must see this unmapping and the next mapping.
+    m_backend.x11().setEventMask(nativeId(), m_eventMask);
+    m_widget->hide();
 }
 
 void X11NativeWindow::retireWidget()
 {
     if (!m_widget)
         return;
+    hideWidget();
     m_backend.eventFilter().removeWindow(nativeId());
-    m_widget->hide();
     m_widget->detachOwner();
     m_backend.retire(std::move(m_widget));
     m_visible = false;
@@ -322,7 +334,7 @@ void X11NativeWindow::placeAfterMapping()
 void X11NativeWindow::orderOut()
 {
     if (m_widget && m_visible)
-        m_widget->hide();
+        hideWidget();
     m_visible = false;
 }
 

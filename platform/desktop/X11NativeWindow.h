@@ -86,6 +86,7 @@ public:
 private:
     void ensureWidget();
     void retireWidget();
+    void hideWidget();
     QRect wantedGeometry() const;
     void updateGeometry();
     void placeAfterMapping();
@@ -115,6 +116,8 @@ private:
     bool m_closed = false;
     bool m_wasActive = false;
     int m_turnedRenderings = 0;
+    // What Qt selected on the X window, structure events included.
+    std::uint32_t m_eventMask = 0;
 };
 
 }

@@ -6,7 +6,7 @@
 # Starts Xvfb on a free display (the server picks it), then openbox with --wm
 # and picom with --compositor; --monitors splits the screen into two RandR
 # monitors side by side (LEFT is primary). The command runs with DISPLAY set
-# and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
+# (and ZUB_XVFB_PID naming the server) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
 # the servers' output (default: discarded).
 set -uo pipefail
 
@@ -60,6 +60,8 @@ for _ in $(seq 100); do
 done
 [ -s "$displayfile" ] || { echo "xvfb-session.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$displayfile" | tr -d '[:space:]')
+# For benchmarks that also measure the server's CPU time.
+export ZUB_XVFB_PID=${pids[0]}
 
 waitfor() {
     local what=$1
