@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The real program at rest: starts it with an empty config folder under Xvfb,
+# waits until the head has come to rest, then reports the CPU time it uses
+# and how often its threads wake up over 10 seconds (goal: 0 ticks of CPU and
+# no wake-ups of ours).
+#
+#   bench/idle-cpu.sh [BUILD_DIR] [SECONDS]      (default: build, 10)
+#   ZUB_IDLE_SESSION="--compositor" bench/idle-cpu.sh ...   (other sessions)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" != "--inside" ]; then
+    build=$(cd "${1:-$here/../build}" && pwd)
+    # shellcheck disable=SC2086
+    exec "$here/../tests/e2e/xvfb-session.sh" ${ZUB_IDLE_SESSION:---wm} -- "$0" --inside "$build/zub" "${2:-10}"
+fi
+zub=$2
+seconds=$3
+config=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$config"
+}
+trap cleanup EXIT
+
+XDG_CONFIG_HOME=$config "$zub" 2>/dev/null &
+pid=$!
+
+# At rest: the head's geometry unchanged for a second.
+head_id=
+for _ in $(seq 100); do
+    head_id=$(xdotool search --name '^Head$' 2>/dev/null | head -n 1) || true
+    [ -n "$head_id" ] && break
+    sleep 0.1
+done
+[ -n "$head_id" ] || { echo "no window named Head" >&2; exit 1; }
+last=
+same=0
+while [ "$same" -lt 10 ]; do
+    now=$(xwininfo -id "$head_id" | grep -E 'Absolute|Width|Height' | tr -d ' \n')
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
+    sleep 0.1
+done
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# Voluntary context switches: each is a sleep that something ended.
+wakeups() {
+    local total=0 n
+    for task in /proc/"$pid"/task/*; do
+        n=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status")
+        total=$((total + n))
+    done
+    echo "$total"
+}
+main_wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/task/$pid/status"; }
+
+t0=$(ticks); w0=$(wakeups); m0=$(main_wakeups)
+sleep "$seconds"
+t1=$(ticks); w1=$(wakeups); m1=$(main_wakeups)
+hz=$(getconf CLK_TCK)
+echo "resting for ${seconds} s: $((t1 - t0)) CPU ticks (1/$hz s each; goal 0)"
+echo "wake-ups: $((m1 - m0)) on the main thread, $((w1 - w0)) on all $(ls /proc/"$pid"/task | wc -l) threads (goal 0)"
