@@ -3,8 +3,12 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <ctime>
 
 namespace platform::desktop {
 
@@ -12,14 +16,28 @@ namespace {
 // The run loop's clock starts at an arbitrary, comfortably positive value so
 // that "no date" (0) never looks like a recent one.
 constexpr double clockStart = 1000.0;
+constexpr long nanosPerSecond = 1'000'000'000L;
 }
 
 QtEventLoop::QtEventLoop()
     : m_epoch(std::chrono::steady_clock::now())
 {
-    m_deadline.setSingleShot(true);
-    // Gravity ticks every 20 ms: a coarse timer's 5 % slack would show.
-    m_deadline.setTimerType(Qt::PreciseTimer);
+    // steady_clock is CLOCK_MONOTONIC, so the timerfd counts on the same clock.
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timerFd >= 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_timerFd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            std::uint64_t expirations = 0;
+            (void)!read(m_timerFd, &expirations, sizeof expirations);
+        });
+    }
+}
+
+QtEventLoop::~QtEventLoop()
+{
+    m_notifier.reset();
+    if (m_timerFd >= 0)
+        close(m_timerFd);
 }
 
 Date QtEventLoop::now() const
@@ -28,22 +46,43 @@ Date QtEventLoop::now() const
     return clockStart + elapsed.count();
 }
 
+void QtEventLoop::arm(Date deadline)
+{
+    const auto at = m_epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(deadline - clockStart));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(ns / nanosPerSecond);
+    spec.it_value.tv_nsec = long(ns % nanosPerSecond);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+        spec.it_value.tv_nsec = 1; // zero would disarm
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    m_armed = true;
+}
+
+void QtEventLoop::disarm()
+{
+    if (!m_armed)
+        return;
+    const itimerspec off{};
+    timerfd_settime(m_timerFd, 0, &off, nullptr);
+    std::uint64_t expirations = 0;
+    (void)!read(m_timerFd, &expirations, sizeof expirations);
+    m_armed = false;
+}
+
 void QtEventLoop::waitAndProcessEvents(Date deadline)
 {
     if (m_beforeWaiting)
         m_beforeWaiting();
-    const double remaining = deadline - now();
-    if (remaining <= 0) {
+    if (deadline <= now()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    if (std::isfinite(remaining)) {
-        // Rounded up: waking early would only cost another turn of the loop.
-        const double ms = std::ceil(remaining * 1000.0);
-        m_deadline.start(int(std::min(ms, double(std::numeric_limits<int>::max()))));
-    }
+    if (std::isfinite(deadline) && m_timerFd >= 0)
+        arm(deadline);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    m_deadline.stop();
+    disarm();
 }
 
 void QtEventLoop::wake()

@@ -2,19 +2,22 @@
 
 #include "platform/RunLoop.h"
 
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace platform::desktop {
 
 // Waits in Qt's event dispatcher. The run loop's timers are not Qt timers: the
-// only Qt timer is a single-shot wake-up at the run loop's next deadline, so a
-// loop with no deadline sleeps without waking at all.
+// only wake-up is a timerfd armed at the run loop's next deadline, to the
+// nanosecond (Qt's own timers round to milliseconds, which would stretch every
+// 20 ms gravity tick), so a loop with no deadline sleeps without waking at all.
 class QtEventLoop final : public EventLoopImplementation {
 public:
     QtEventLoop();
+    ~QtEventLoop() override;
 
     Date now() const override;
     void waitAndProcessEvents(Date deadline) override;
@@ -25,8 +28,13 @@ public:
     void setBeforeWaiting(std::function<void()> f) { m_beforeWaiting = std::move(f); }
 
 private:
+    void arm(Date deadline);
+    void disarm();
+
     std::chrono::steady_clock::time_point m_epoch;
-    QTimer m_deadline;
+    int m_timerFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_armed = false;
     std::function<void()> m_beforeWaiting;
 };
 
