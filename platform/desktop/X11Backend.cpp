@@ -30,7 +30,8 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     if (m_x11.available()) {
         m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
-            if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            const std::uint32_t active = m_x11.activeWindow();
+            if (active && !m_eventFilter.isOurWindow(active))
                 m_active = false;
         });
     }

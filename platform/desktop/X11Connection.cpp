@@ -13,11 +13,6 @@ namespace platform::desktop {
 namespace {
 
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-// _NET_WM_STATE client message actions.
-constexpr std::uint32_t netWmStateRemove = 0;
-constexpr std::uint32_t netWmStateAdd = 1;
-// Source indication: a normal application.
-constexpr std::uint32_t sourceApplication = 1;
 
 std::vector<xcb_rectangle_t> toXcb(const std::vector<ShapeRect>& rects)
 {
@@ -137,23 +132,7 @@ void X11Connection::changeAtomListProperty(std::uint32_t window, std::uint32_t p
         std::uint32_t(atoms.size()), atoms.data());
 }
 
-void X11Connection::sendWmState(std::uint32_t window, bool add, std::uint32_t first, std::uint32_t second)
-{
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("_NET_WM_STATE");
-    event.data.data32[0] = add ? netWmStateAdd : netWmStateRemove;
-    event.data.data32[1] = first;
-    event.data.data32[2] = second;
-    event.data.data32[3] = sourceApplication;
-    xcb_send_event(m_connection, 0, m_root,
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
-}
-
-void X11Connection::setSticky(std::uint32_t window, bool sticky, bool mappedAndManaged)
+void X11Connection::setSticky(std::uint32_t window, bool sticky)
 {
     if (!m_connection || !window)
         return;
@@ -168,11 +147,6 @@ void X11Connection::setSticky(std::uint32_t window, bool sticky, bool mappedAndM
     } else {
         changeAtomListProperty(window, state, {});
         xcb_delete_property(m_connection, window, desktop);
-    }
-    if (mappedAndManaged) {
-        // A window manager owns the state of a mapped window: ask it.
-        sendWmState(window, sticky, stickyAtom, 0);
-        sendWmState(window, sticky, skipTaskbar, skipPager);
     }
 }
 
@@ -222,6 +196,20 @@ void X11Connection::flush()
 {
     if (m_connection)
         xcb_flush(m_connection);
+}
+
+std::uint32_t X11Connection::activeWindow()
+{
+    if (!m_connection || !m_root)
+        return 0;
+    std::uint32_t window = 0;
+    auto cookie = xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            window = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+    }
+    return window;
 }
 
 std::uint32_t X11Connection::eventMask(std::uint32_t window)

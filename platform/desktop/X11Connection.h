@@ -40,9 +40,9 @@ public:
     void setInputShape(std::uint32_t window, const std::vector<ShapeRect>&);
 
     // _NET_WM_STATE sticky / skip taskbar / skip pager and _NET_WM_DESKTOP
-    // all, as properties (read by window managers at mapping) and, for a
-    // mapped managed window, as requests to the window manager.
-    void setSticky(std::uint32_t window, bool sticky, bool mappedAndManaged);
+    // all, as properties. Our windows are unmanaged, so nobody else owns
+    // them; pagers and compositors read them from there.
+    void setSticky(std::uint32_t window, bool sticky);
     // Asks compositors (picom and its forerunners) not to draw a shadow.
     void setShadowHint(std::uint32_t window, bool shadow);
 
@@ -57,6 +57,8 @@ public:
     // Interned once, then remembered; waits for the server the first time.
     std::uint32_t atomNamed(const char* name) { return atom(name); }
 
+    // Waits for the server: the window the window manager calls active.
+    std::uint32_t activeWindow();
     // Waits for the server: the events this client selected on the window.
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
@@ -66,7 +68,6 @@ public:
 private:
     std::uint32_t atom(const char* name);
     void changeAtomListProperty(std::uint32_t window, std::uint32_t property, const std::vector<std::uint32_t>& atoms);
-    void sendWmState(std::uint32_t window, bool add, std::uint32_t first, std::uint32_t second);
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;

@@ -32,6 +32,7 @@ public:
     // whenever the window has been mapped.
     void addWindow(std::uint32_t window, std::uint32_t quietMask) { m_windows[window] = quietMask; }
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
+    bool isOurWindow(std::uint32_t window) const { return m_windows.count(window) != 0; }
     std::size_t droppedCount() const { return m_dropped; }
 
     void watchActiveWindow(std::uint32_t root, std::uint32_t activeWindowAtom, std::function<void()> changed);

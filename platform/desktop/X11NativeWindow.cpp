@@ -196,7 +196,7 @@ void X11NativeWindow::ensureWidget()
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = m_backend.x11().eventMask(id);
     m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
-    m_backend.x11().setSticky(id, m_sticky, false);
+    m_backend.x11().setSticky(id, m_sticky);
     m_backend.x11().setShadowHint(id, m_shadow);
     updateShape();
 }
@@ -374,7 +374,7 @@ void X11NativeWindow::setSticky(bool sticky)
 {
     m_sticky = sticky;
     if (m_widget)
-        m_backend.x11().setSticky(nativeId(), sticky, false);
+        m_backend.x11().setSticky(nativeId(), sticky);
 }
 
 void X11NativeWindow::setHasShadow(bool shadow)

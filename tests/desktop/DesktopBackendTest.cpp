@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,6 +315,47 @@ TEST_F(DesktopTest, TheKeyWindowTakesTheFocusGetsKeysAndHearsWhenTheFocusGoesEls
     EXPECT_FALSE(k->isKeyWindow());
     EXPECT_EQ(k->resigned, 1);
     truth().destroyWindow(other);
+}
+
+class CountingDelegate : public ApplicationDelegate {
+public:
+    void applicationDidBecomeActive() override { ++activations; }
+    int activations = 0;
+};
+
+TEST_F(DesktopTest, APressActivatesTheApplicationAfterAnotherProgramWasActive)
+{
+    CountingDelegate delegate;
+    app.setDelegate(&delegate);
+    auto note = shownWindow(makeRect(100, 100, 200, 50));
+    auto editor = shownWindow<KeyableWindow>(makeRect(400, 100, 200, 50));
+    editor->makeKeyAndOrderFront();
+    settle(app);
+    EXPECT_EQ(delegate.activations, 0) << "taking the focus for our own editor is no activation";
+    editor->orderOut();
+    settle(app);
+    click(150, 120);
+    EXPECT_EQ(delegate.activations, 0) << "we were active already while editing";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int activations;
+    };
+    const std::uint32_t other = truth().createForeignWindow(700, 100, 100, 100);
+    const Step steps[] = {
+        {"another program activated", [&] { truth().announceActiveWindow(other); settle(app); }, 0},
+        {"a press after it", [&] { click(150, 120); }, 1},
+        {"a second press", [&] { click(150, 120); }, 1},
+        {"one of ours announced", [&] { truth().announceActiveWindow(xWindowOf(*note)); settle(app); click(150, 120); }, 1},
+        {"the right button too", [&] { truth().announceActiveWindow(other); settle(app); click(150, 120, 3); }, 2},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(delegate.activations, s.activations) << s.name;
+    }
+    truth().destroyWindow(other);
+    app.setDelegate(nullptr);
 }
 
 TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)

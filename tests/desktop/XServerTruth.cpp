@@ -178,6 +178,13 @@ void XServerTruth::focus(std::uint32_t window)
     sync();
 }
 
+void XServerTruth::announceActiveWindow(std::uint32_t window)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+        &window);
+    sync();
+}
+
 void XServerTruth::sync()
 {
     auto r = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -44,6 +44,8 @@ public:
     std::uint32_t createForeignWindow(int x, int y, int width, int height);
     void destroyWindow(std::uint32_t window);
     void focus(std::uint32_t window);
+    // What a window manager does when it activates a window.
+    void announceActiveWindow(std::uint32_t window);
     void sync();
 
     std::uint32_t root() const { return m_root; }
