@@ -252,6 +252,9 @@ void X11NativeWindow::updateShape()
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = nativeId();
     x11.setInputShape(id, shapeFromAlpha(m_shown.image, inputAlpha));
+    // FIXME: a compositor that starts or stops while the program runs is
+    // noticed only at each window's next new image; watching the selection
+    // owner (XFixes) would reshape every window at once.
     if (m_backend.compositorRunning())
         x11.clearBoundingShape(id);
     else
