@@ -310,7 +310,8 @@ TEST_F(DesktopTest, TheKeyWindowTakesTheFocusGetsKeysAndHearsWhenTheFocusGoesEls
 
     const std::uint32_t other = truth().createForeignWindow(600, 600, 100, 100);
     truth().focus(other);
-    for (int i = 0; i < 10 && k->isKeyWindow(); ++i)
+    // Qt waits a moment after a focus-out before it calls the window inactive.
+    for (int i = 0; i < 40 && k->isKeyWindow(); ++i)
         settle(app);
     EXPECT_FALSE(k->isKeyWindow());
     EXPECT_EQ(k->resigned, 1);
