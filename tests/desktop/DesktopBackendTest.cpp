@@ -392,6 +392,13 @@ TEST_F(DesktopTest, TheLoopWaitsUntilItsDeadlineOrAWakeUp)
     waker.join();
 }
 
+TEST_F(DesktopTest, TheClipboardIsTheDesktops)
+{
+    app.backend().setClipboardString("Zub ü note");
+    settle(app);
+    EXPECT_EQ(app.backend().clipboardString(), "Zub ü note");
+}
+
 TEST_F(DesktopTest, SoundsNeverFailTheCaller)
 {
     for (int n : {7, 8, 12, 15, 99})
