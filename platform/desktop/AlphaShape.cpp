@@ -26,6 +26,19 @@ void rowRuns(const QImage& image, int y, int minimumAlpha, std::vector<std::pair
 
 }
 
+QImage opaqueInsideShape(const QImage& source, int minimumAlpha)
+{
+    if (source.isNull())
+        return source;
+    QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = qAlpha(row[x]) >= minimumAlpha ? (row[x] | 0xFF000000u) : 0u;
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 std::vector<ShapeRect> shapeFromAlpha(const QImage& source, int minimumAlpha)
 {
     std::vector<ShapeRect> out;

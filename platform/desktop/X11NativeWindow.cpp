@@ -255,10 +255,13 @@ void X11NativeWindow::updateShape()
     // FIXME: a compositor that starts or stops while the program runs is
     // noticed only at each window's next new image; watching the selection
     // owner (XFixes) would reshape every window at once.
-    if (m_backend.compositorRunning())
+    if (m_backend.compositorRunning()) {
         x11.clearBoundingShape(id);
-    else
+        m_flattened = QImage();
+    } else {
         x11.setBoundingShape(id, shapeFromAlpha(m_shown.image, boundingAlphaWithoutCompositor));
+        m_flattened = opaqueInsideShape(m_shown.image, boundingAlphaWithoutCompositor);
+    }
 }
 
 QSize X11NativeWindow::untransformedSize() const
@@ -283,8 +286,9 @@ void X11NativeWindow::paint(QWidget& widget)
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(widget.rect(), Qt::transparent);
-    if (!m_shown.image.isNull())
-        painter.drawImage(0, 0, m_shown.image);
+    const QImage& image = m_flattened.isNull() ? m_shown.image : m_flattened;
+    if (!image.isNull())
+        painter.drawImage(0, 0, image);
 }
 
 void X11NativeWindow::setFrame(const Rect& frame)

@@ -107,6 +107,9 @@ private:
     AffineTransform m_relative;
     QImage m_source;
     TransformedImage m_shown;
+    // What is painted without a compositor (see opaqueInsideShape); null
+    // with one, when the shown image is painted as it is.
+    QImage m_flattened;
     QRect m_nativeGeometry;
     std::string m_title;
     bool m_visible = false;

@@ -55,6 +55,18 @@ TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
     EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
 }
 
+TEST(AlphaShape, WithoutACompositorEdgesShowTheirOwnColourNotADarkerOne)
+{
+    QImage q(3, 1, QImage::Format_ARGB32_Premultiplied);
+    q.setPixel(0, 0, qRgba(200, 0, 0, 200)); // red at alpha 200, premultiplied
+    q.setPixel(1, 0, qRgba(50, 50, 0, 100));
+    q.setPixel(2, 0, qRgba(0, 0, 255, 255));
+    const QImage out = platform::desktop::opaqueInsideShape(q, 128);
+    EXPECT_EQ(out.pixel(0, 0), qRgba(255, 0, 0, 255)) << "kept, opaque, in full colour";
+    EXPECT_EQ(qAlpha(out.pixel(1, 0)), 0) << "cut away by the shape";
+    EXPECT_EQ(out.pixel(2, 0), qRgba(0, 0, 255, 255)) << "opaque pixels unchanged";
+}
+
 QImage opaque(int w, int h)
 {
     QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
