@@ -98,7 +98,7 @@ Color color(const json& v, const std::string& where)
 
 class Builder {
 public:
-    std::unique_ptr<View> build(const json& spec, const std::string& where);
+    std::unique_ptr<View> build(const json& node, const std::string& where);
     std::vector<std::pair<std::string, View*>> outlets;
 
 private:
@@ -161,19 +161,19 @@ void Builder::applyButton(Button& b, std::map<std::string, Setter>& s)
     s["bordered"] = [&b](const json& v, const std::string& w) { b.setBordered(boolean(v, w)); };
 }
 
-std::unique_ptr<View> Builder::build(const json& spec, const std::string& where)
+std::unique_ptr<View> Builder::build(const json& node, const std::string& where)
 {
-    if (!spec.is_object())
+    if (!node.is_object())
         fail(where, "a view object was expected");
-    if (!spec.contains("class"))
+    if (!node.contains("class"))
         fail(where, "\"class\" is missing");
-    std::string className = text(spec["class"], where + ".class");
+    std::string className = text(node["class"], where + ".class");
     auto factory = registry().find(className);
     if (factory == registry().end())
         fail(where + ".class", "no view class \"" + className + "\"");
-    if (!spec.contains("frame"))
+    if (!node.contains("frame"))
         fail(where, "\"frame\" is missing");
-    auto f = numbers(spec["frame"], 4, where + ".frame");
+    auto f = numbers(node["frame"], 4, where + ".frame");
     std::unique_ptr<View> view = factory->second(makeRect(f[0], f[1], f[2], f[3]));
     if (!view)
         fail(where, "the class \"" + className + "\" made no view");
@@ -205,7 +205,7 @@ std::unique_ptr<View> Builder::build(const json& spec, const std::string& where)
     // The text goes in once every size and flag is set, so that it is laid
     // out and fitted as the file means; keys otherwise come in any order.
     for (bool late : {false, true}) {
-        for (auto& [key, value] : spec.items()) {
+        for (auto& [key, value] : node.items()) {
             auto setter = setters.find(key);
             if (setter == setters.end())
                 fail(where + "." + key, "unknown key for a " + className);
