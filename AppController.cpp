@@ -488,8 +488,13 @@ void AppController::forgetWindow(const ZubWindow* gone)
 {
     if (m_clickedWindow == gone)
         m_clickedWindow = nullptr;
-    if (m_inputTarget == gone)
+    if (m_inputTarget == gone) {
+        // The editor would otherwise stay open over nothing, and what was
+        // typed into it would go nowhere.
         m_inputTarget = nullptr;
+        if (m_inputWindow)
+            m_inputWindow->orderOut();
+    }
     if (m_colorMenu && m_colorMenu->delegate() == gone)
         m_colorMenu->setDelegate(nullptr);
 }

@@ -135,6 +135,7 @@ TEST_F(Deletion, TheSweepLeavesNothingPointingAtAClosedBody)
     backend().runUntilIdle();
     ASSERT_EQ(controller.numberOfBodies(), 2);
     EXPECT_EQ(controller.inputTarget(), nullptr);
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
     EXPECT_EQ(controller.clickedWindow(), nullptr);
     EXPECT_EQ(menu->delegate(), nullptr);
     for (const auto& w : controller.zubArray()) {
