@@ -1,10 +1,11 @@
 #include "DesktopStatusItem.h"
 
+#include "QtMenuBuilder.h"
+
 #include "platform/Menu.h"
 #include "platform/StatusItem.h"
 #include "platform/internal/ImageAccess.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
@@ -55,26 +56,11 @@ void DesktopStatusItem::remove(StatusItem& item)
 
 void DesktopStatusItem::fillMenu()
 {
-    // Actions are deleted at once by clear(): Qt's deferred deletion is never
-    // reached from our own run loop.
-    m_menu.clear();
     Menu* menu = m_item ? m_item->menu() : nullptr;
-    if (!menu)
-        return;
-    for (const auto& item : menu->items()) {
-        if (item->isSeparator()) {
-            m_menu.addSeparator();
-            continue;
-        }
-        QAction* action = m_menu.addAction(QString::fromStdString(item->title()));
-        action->setEnabled(item->isEnabled());
-        if (item->isChecked()) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-        MenuItem* target = item.get();
-        QObject::connect(action, &QAction::triggered, action, [target] { target->perform(); });
-    }
+    if (menu)
+        fillQMenu(m_menu, *menu);
+    else
+        m_menu.clear();
 }
 
 }

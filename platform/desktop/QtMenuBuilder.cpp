@@ -1,0 +1,36 @@
+#include "QtMenuBuilder.h"
+
+#include "platform/Menu.h"
+#include "platform/internal/ImageAccess.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+
+namespace platform::desktop {
+
+void fillQMenu(QMenu& target, const Menu& menu)
+{
+    // Actions are deleted at once by clear(): Qt's deferred deletion is never
+    // reached from our own run loop.
+    target.clear();
+    for (const auto& item : menu.items()) {
+        if (item->isSeparator()) {
+            target.addSeparator();
+            continue;
+        }
+        QAction* action = target.addAction(QString::fromStdString(item->title()));
+        if (const auto& image = item->image(); image && image->isValid())
+            action->setIcon(QIcon(QPixmap::fromImage(qImageOf(*image))));
+        action->setEnabled(item->isEnabled());
+        if (item->isChecked()) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        MenuItem* itemToPerform = item.get();
+        QObject::connect(action, &QAction::triggered, action, [itemToPerform] { itemToPerform->perform(); });
+    }
+}
+
+}
