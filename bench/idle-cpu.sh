@@ -15,32 +15,11 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 zub=$2
 seconds=$3
-config=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$config"
-}
-trap cleanup EXIT
+source "$here/../tests/e2e/lib.sh"
 
-XDG_CONFIG_HOME=$config "$zub" 2>/dev/null &
-pid=$!
-
+start_zub
 # At rest: the head's geometry unchanged for a second.
-head_id=
-for _ in $(seq 100); do
-    head_id=$(xdotool search --name '^Head$' 2>/dev/null | head -n 1) || true
-    [ -n "$head_id" ] && break
-    sleep 0.1
-done
-[ -n "$head_id" ] || { echo "no window named Head" >&2; exit 1; }
-last=
-same=0
-while [ "$same" -lt 10 ]; do
-    now=$(xwininfo -id "$head_id" | grep -E 'Absolute|Width|Height' | tr -d ' \n')
-    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
-    sleep 0.1
-done
+wait_rest Head 300 10
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 # Voluntary context switches: each is a sleep that something ended.

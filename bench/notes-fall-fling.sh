@@ -22,50 +22,14 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 zub=$2
 notes=${ZUB_BENCH_NOTES:-30}
-work=$(mktemp -d)
-pid=
+source "$here/../tests/e2e/lib.sh"
 xevpid=
-cleanup() {
+cleanup_more() {
     [ -n "$xevpid" ] && kill "$xevpid" 2>/dev/null
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/zub"
-{
-    printf '{"useSound": false, "SavedDocuments": ['
-    for i in $(seq $notes); do
-        [ "$i" -gt 1 ] && printf ','
-        printf '{"content": "Note %d"}' "$i"
-    done
-    printf ']}\n'
-} >"$XDG_CONFIG_HOME/zub/defaults.json"
+write_saved_notes "$notes"
 
 hz=$(getconf CLK_TCK)
-geometry() {
-    local id
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
-    [ -n "$id" ] || return 0
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
-}
-wait_rest() {
-    local last= now= same=0
-    for _ in $(seq 300); do
-        now=$(geometry "$1")
-        if [ -n "$now" ] && [ "$now" = "$last" ]; then
-            same=$((same + 1))
-            [ "$same" -ge 5 ] && return 0
-        else
-            same=0
-        fi
-        last=$now
-        sleep 0.1
-    done
-    echo "window $1 never came to rest" >&2
-    exit 1
-}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 
 # Timestamps (seconds) of the head's moves, one a line, into $1.
@@ -100,10 +64,9 @@ report() { # phase, moves file, cpu ticks used
         "$1" "$ticks" "$duration" "$rate" "$3" "$hz" "$share"
 }
 
-"$zub" >"$work/zub.log" 2>&1 &
-pid=$!
+start_zub
 sleep 1
-wait_rest Head
+wait_rest Head 300
 
 # --- Thirty notes falling: the bottom one, carrying all, dropped from the top.
 read -r x y _ _ < <(geometry 3)
@@ -116,7 +79,7 @@ watch_head "$work/fall.txt"
 before=$(cpu_ticks)
 xdotool mouseup 1
 sleep 0.5
-wait_rest Head
+wait_rest Head 300
 used=$(($(cpu_ticks) - before))
 stop_watch
 report "$notes notes falling" "$work/fall.txt" "$used"
@@ -127,7 +90,7 @@ watch_head "$work/fling.txt"
 before=$(cpu_ticks)
 xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 keyup shift
 sleep 0.5
-wait_rest Head
+wait_rest Head 300
 used=$(($(cpu_ticks) - before))
 stop_watch
 report "one flung away" "$work/fling.txt" "$used"

@@ -15,25 +15,7 @@ fi
 zub=$2
 notes=100
 runs=5
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$work/config
-defaults=$XDG_CONFIG_HOME/zub/defaults.json
-mkdir -p "$(dirname "$defaults")"
-write_defaults() {
-    printf '{"useSound": false, "SavedDocuments": ['
-    for i in $(seq $notes); do
-        [ "$i" -gt 1 ] && printf ','
-        printf '{"content": "Note %d: buy milk, call home"}' "$i"
-    done
-    printf ']}\n'
-}
+source "$here/../tests/e2e/lib.sh"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 head_y() {
@@ -47,7 +29,7 @@ best_map=999999
 best_all=999999
 best_frame=999999
 for _ in $(seq $runs); do
-    write_defaults >"$defaults"
+    write_saved_notes "$notes" 'Note %d: buy milk, call home'
     start=$(now_ms)
     "$zub" >/dev/null 2>&1 &
     pid=$!
@@ -66,7 +48,7 @@ for _ in $(seq $runs); do
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     pid=
-    [ -n "$frame" ] || { echo "start-first-frame: the head never moved" >&2; exit 1; }
+    [ -n "$frame" ] || fail "the head never moved"
     ((mapped - start < best_map)) && best_map=$((mapped - start))
     ((all - start < best_all)) && best_all=$((all - start))
     ((frame - start < best_frame)) && best_frame=$((frame - start))

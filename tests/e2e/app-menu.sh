@@ -7,45 +7,23 @@
 set -euo pipefail
 zub=$1
 check=$2
-work=$(mktemp -d)
-pid=
+source "$(dirname "$0")/lib.sh"
 tray=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+cleanup_more() {
     [ -n "$tray" ] && kill "$tray" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config
-defaults=$XDG_CONFIG_HOME/zub/defaults.json
-mkdir -p "$(dirname "$defaults")"
-
-fail() {
-    echo "app-menu: $*" >&2
-    exit 1
 }
 
-head_geometry() {
-    local id
-    id=$(xdotool search --name '^Head$' 2>/dev/null | head -n 1) || return 1
-    [ -n "$id" ] || return 1
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'
-}
-
-start_zub() {
-    echo '{"useSound": false}' >"$defaults"
-    "$zub" >>"$work/zub.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do
-        head_geometry >/dev/null && break
-        sleep 0.1
-    done
+# A fresh defaults file each time: the check after Quit counts this run's
+# note alone.
+start_zub_settled() {
+    write_defaults
+    start_zub
     sleep 2
 }
 
 about_button() {
     local hx hy
-    read -r hx hy < <(head_geometry)
+    read -r hx hy _ _ < <(geometry Head)
     echo $((hx + 100)) $((hy + 138))
 }
 tray_icon() {
@@ -67,11 +45,7 @@ use_menu() {
     xdotool mousemove "$x" "$y" click "$button"
     sleep 0.7
     xdotool key Up Return
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "$3: Quit did not end the program"
+    wait_end 50 || fail "$3: Quit did not end the program"
     wait "$pid" || fail "$3: the program ended with status $?"
     pid=
     "$check" "$defaults" | head -n 1 | grep -qx 'records 1' || fail "$3: the note was not saved at Quit"
@@ -79,12 +53,12 @@ use_menu() {
 }
 
 # Without a tray: the about button's right-click menu.
-start_zub
+start_zub_settled
 use_menu 3 about_button "about button"
 
 # With a tray: trayer at the top right; the icon takes its right end.
 trayer --edge top --align right --widthtype pixel --width 100 --heighttype pixel --height 24 >/dev/null 2>&1 &
 tray=$!
 sleep 1
-start_zub
+start_zub_settled
 use_menu 1 tray_icon "tray icon"

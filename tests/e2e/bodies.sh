@@ -7,54 +7,12 @@
 # ZUB_E2E_SHOTS names a folder for the screenshots (default: discarded).
 set -euo pipefail
 zub=$1
-work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
 shots=${ZUB_E2E_SHOTS:-$work/shots}
 mkdir -p "$shots"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$work/config
-defaults=$XDG_CONFIG_HOME/zub/defaults.json
-mkdir -p "$(dirname "$defaults")"
-echo '{"useSound": false}' >"$defaults"
-
-fail() {
-    echo "bodies: $*" >&2
-    /usr/bin/import -window root "$shots/failure.png" 2>/dev/null || true
-    exit 1
-}
-shot() { /usr/bin/import -window root "$shots/bodies-$1.png"; }
+write_defaults
 
 screen_height=$(xdotool getdisplaygeometry | awk '{print $2}')
-
-# "x y w h" of the window with exactly this name, or nothing.
-geometry() {
-    local id
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
-    [ -n "$id" ] || return 0
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
-}
-
-# Waits until the window exists and has not moved for half a second.
-wait_rest() {
-    local last= now= same=0
-    for _ in $(seq 200); do
-        now=$(geometry "$1")
-        if [ -n "$now" ] && [ "$now" = "$last" ]; then
-            same=$((same + 1))
-            [ "$same" -ge 5 ] && return 0
-        else
-            same=0
-        fi
-        last=$now
-        sleep 0.1
-    done
-    fail "window $1 never came to rest (last: $last)"
-}
 
 # The note "3" stands on the bottom edge and the head on it.
 check_stack() {
@@ -65,8 +23,7 @@ check_stack() {
     [ "$xh" -eq "$x3" ] || fail "$1: head and note not aligned: $xh / $x3"
 }
 
-"$zub" >"$work/zub.log" 2>&1 &
-pid=$!
+start_zub
 wait_rest Head
 
 # --- A click on the head makes note "3"; its text is typed at once.

@@ -9,68 +9,17 @@
 set -euo pipefail
 zub=$1
 check=$2
-work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
 shots=${ZUB_E2E_SHOTS:-$work/shots}
 mkdir -p "$shots"
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$work/config
-defaults=$XDG_CONFIG_HOME/zub/defaults.json
-mkdir -p "$(dirname "$defaults")"
 # New notes take the colour at "LastColorIndex" until one is recoloured.
-echo '{"colorSetting": 1, "LastColorIndex": 2, "useSound": false}' >"$defaults"
-
-fail() {
-    echo "saved-state: $*" >&2
-    /usr/bin/import -window root "$shots/failure.png" 2>/dev/null || true
-    exit 1
-}
+write_defaults '{"colorSetting": 1, "LastColorIndex": 2, "useSound": false}'
 
 screen_height=$(xdotool getdisplaygeometry | awk '{print $2}')
 
-# "x y w h" of the window with exactly this name, or nothing.
-geometry() {
-    local id
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
-    [ -n "$id" ] || return 0
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
-}
-
-# Waits until the window exists and has not moved for half a second.
-wait_rest() {
-    local last= now= same=0
-    for _ in $(seq 200); do
-        now=$(geometry "$1")
-        if [ -n "$now" ] && [ "$now" = "$last" ]; then
-            same=$((same + 1))
-            [ "$same" -ge 5 ] && return 0
-        else
-            same=0
-        fi
-        last=$now
-        sleep 0.1
-    done
-    fail "window $1 never came to rest (last: $last)"
-}
-
-start_zub() {
-    "$zub" >"$work/zub.log" 2>&1 &
-    pid=$!
-    wait_rest Head
-}
-
 stop_zub() {
     kill -TERM "$pid"
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "zub did not quit on SIGTERM"
+    wait_end 100 || fail "zub did not quit on SIGTERM"
     wait "$pid" || fail "zub quit with status $? on SIGTERM"
     pid=
 }
@@ -82,6 +31,7 @@ pixel() {
 
 # --- First run: make the notes.
 start_zub
+wait_rest Head
 for text in Alpha Beta Gamma; do
     read -r x y _ _ < <(geometry Head)
     xdotool mousemove $((x + 30)) $((y + 75)) click 1
@@ -116,7 +66,7 @@ wait_rest 4
 read -r _ y3 _ _ < <(geometry 3)
 read -r _ yh _ _ < <(geometry Head)
 [ "$y3" -lt "$yh" ] || fail "could not put the first note above the head ($y3 vs $yh)"
-/usr/bin/import -window root "$shots/saved-state-before.png"
+shot before
 stop_zub
 
 "$check" "$defaults" >"$work/first.txt" || fail "defaults unreadable after the first run"
@@ -131,9 +81,10 @@ IFS=$'\t' read -r t3 c3 <<<"${lines[3]}"
 
 # --- Second run: the notes come back stacked in creation order.
 start_zub
+wait_rest Head
 sleep 1
 wait_rest Head
-/usr/bin/import -window root "$shots/saved-state-after.png"
+shot after
 read -r _ y3 _ h3 < <(geometry 3)
 read -r _ y4 _ h4 < <(geometry 4)
 read -r _ y5 _ h5 < <(geometry 5)

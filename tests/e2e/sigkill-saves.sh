@@ -7,31 +7,18 @@
 set -euo pipefail
 zub=$1
 check=$2
-work=$(mktemp -d)
-pid=
+source "$(dirname "$0")/lib.sh"
 clicker=
-cleanup() {
+cleanup_more() {
     [ -n "$clicker" ] && kill "$clicker" 2>/dev/null
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
+write_defaults
 
-export XDG_CONFIG_HOME=$work/config
-defaults=$XDG_CONFIG_HOME/zub/defaults.json
-mkdir -p "$(dirname "$defaults")"
-echo '{"useSound": false}' >"$defaults"
-
-fail() {
-    echo "sigkill-saves: $*" >&2
-    exit 1
-}
-
+# Where a press on the head makes a note; nothing while there is no head.
 head_point() {
-    local id
-    id=$(xdotool search --name '^Head$' 2>/dev/null | head -n 1) || return 1
-    [ -n "$id" ] || return 1
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x + 30, y + 75}'
+    local x y
+    read -r x y _ _ < <(geometry Head) || return 1
+    echo $((x + 30)) $((y + 75))
 }
 
 # Every press on the head saves, then adds a note; every few presses a text
@@ -54,12 +41,7 @@ previous=0
 # Kill delays in seconds: early, mid-burst and late, a different moment of
 # the write each time.
 for delay in 0.4 0.9 1.3 1.7 2.2 2.9; do
-    "$zub" >>"$work/zub.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do
-        head_point >/dev/null && break
-        sleep 0.1
-    done
+    start_zub
     sleep 1
     burst &
     clicker=$!

@@ -1,0 +1,122 @@
+# Helpers for the scripts that drive the real program under X (tests/e2e and
+# bench), sourced after `set -euo pipefail`:
+#
+#   source "$(dirname "$0")/lib.sh"
+#
+# Sourcing makes a private folder $work with a fresh config folder
+# ($XDG_CONFIG_HOME, the defaults file at $defaults) that goes at exit, along
+# with the program if it still runs ($pid). A script that starts more helper
+# processes defines `cleanup_more` to end them.
+#
+# Messages start with the script's name. A script that sets $shots gets a
+# screenshot of the whole screen on failure and can take more with `shot`.
+
+e2e_name=$(basename "$0" .sh)
+work=$(mktemp -d)
+pid=
+export XDG_CONFIG_HOME=$work/config
+defaults=$XDG_CONFIG_HOME/zub/defaults.json
+mkdir -p "$(dirname "$defaults")"
+
+e2e_cleanup() {
+    if declare -F cleanup_more >/dev/null; then
+        cleanup_more || true
+    fi
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "$e2e_name: $*" >&2
+    if [ -n "${shots:-}" ]; then
+        /usr/bin/import -window root "$shots/failure.png" 2>/dev/null || true
+    fi
+    exit 1
+}
+
+# The screen as $shots/NAME-WHAT.png, or $shots/NAME.png without WHAT.
+shot() { /usr/bin/import -window root "$shots/$e2e_name${1:+-$1}.png"; }
+
+# Sound stays off unless the JSON given says otherwise: the test machines
+# may have no sound server, and a waiting sound slows every click.
+write_defaults() {
+    local json=${1:-}
+    [ -n "$json" ] || json='{"useSound": false}'
+    echo "$json" >"$defaults"
+}
+
+# A defaults file with COUNT saved notes, their texts from the printf FORMAT
+# (given the note's number; default "Note %d").
+write_saved_notes() {
+    local count=$1 format=${2:-Note %d} i
+    {
+        printf '{"useSound": false, "SavedDocuments": ['
+        for i in $(seq "$count"); do
+            [ "$i" -gt 1 ] && printf ','
+            printf "{\"content\": \"$format\"}" "$i"
+        done
+        printf ']}\n'
+    } >"$defaults"
+}
+
+# "x y w h" of the window with exactly this name, or nothing (status 0 either
+# way, so that `v=$(geometry …)` does not end a script under set -e).
+geometry() {
+    local id
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
+    [ -n "$id" ] || return 0
+    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# Prints the geometry of window NAME once it exists and has stood still for
+# STILL samples a tenth of a second apart (default 5: half a second). Status
+# 1, with the last geometry seen, if that does not happen within TRIES
+# samples (default 200).
+rest_geometry() {
+    local name=$1 tries=${2:-200} still=${3:-5} last= now= same=0
+    for _ in $(seq "$tries"); do
+        now=$(geometry "$name")
+        if [ -n "$now" ] && [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            if [ "$same" -ge "$still" ]; then
+                echo "$now"
+                return 0
+            fi
+        else
+            same=0
+        fi
+        last=$now
+        sleep 0.1
+    done
+    echo "$last"
+    return 1
+}
+
+# Waits until window NAME has come to rest: rest_geometry or fail.
+wait_rest() {
+    local last
+    last=$(rest_geometry "$@") || fail "window $1 never came to rest (last: $last)"
+}
+
+# Starts the program in the background ($pid; its output in $work/zub.log)
+# and waits up to ten seconds for its head window.
+start_zub() {
+    "$zub" >>"$work/zub.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do
+        [ -n "$(geometry Head)" ] && return 0
+        sleep 0.1
+    done
+    fail "no window named Head"
+}
+
+# Waits up to TRIES tenths of a second (default 100) for the program to end;
+# status 1 if it still runs.
+wait_end() {
+    for _ in $(seq "${1:-100}"); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
