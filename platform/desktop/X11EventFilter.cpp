@@ -13,6 +13,12 @@ void X11EventFilter::watchActiveWindow(std::uint32_t root, std::uint32_t activeW
     m_activeWindowChanged = std::move(changed);
 }
 
+void X11EventFilter::setShown(std::uint32_t window, bool shown)
+{
+    if (auto it = m_windows.find(window); it != m_windows.end())
+        it->second.shown = shown;
+}
+
 bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -29,8 +35,8 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     case XCB_MAP_NOTIFY: {
         const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         auto it = m_windows.find(map->window);
-        if (it != m_windows.end() && map->event == map->window && m_connection)
-            xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second);
+        if (it != m_windows.end() && it->second.shown && map->event == map->window && m_connection)
+            xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second.quietMask);
         return false;
     }
     case XCB_PROPERTY_NOTIFY: {

@@ -29,8 +29,13 @@ class X11EventFilter final : public QAbstractNativeEventFilter {
 public:
     void setConnection(xcb_connection_t* c) { m_connection = c; }
     // `quietMask`: the window's event mask without structure events, set
-    // whenever the window has been mapped.
-    void addWindow(std::uint32_t window, std::uint32_t quietMask) { m_windows[window] = quietMask; }
+    // whenever the window has been mapped while it is meant to be shown.
+    void addWindow(std::uint32_t window, std::uint32_t quietMask) { m_windows[window] = {quietMask}; }
+    // Whether the backend last mapped (true) or unmapped the window. A window
+    // shown and hidden again in one turn of the loop has its MapNotify read
+    // only after the unmapping: quieting it then would hide the next mapping
+    // from Qt, which would then never paint the window.
+    void setShown(std::uint32_t window, bool shown);
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
     bool isOurWindow(std::uint32_t window) const { return m_windows.count(window) != 0; }
     std::size_t droppedCount() const { return m_dropped; }
@@ -41,7 +46,11 @@ public:
 
 private:
     xcb_connection_t* m_connection = nullptr;
-    std::unordered_map<std::uint32_t, std::uint32_t> m_windows;
+    struct Watched {
+        std::uint32_t quietMask = 0;
+        bool shown = false;
+    };
+    std::unordered_map<std::uint32_t, Watched> m_windows;
     std::size_t m_dropped = 0;
     std::uint32_t m_root = 0;
     std::uint32_t m_activeWindowAtom = 0;

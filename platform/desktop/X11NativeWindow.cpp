@@ -206,6 +206,7 @@ void X11NativeWindow::hideWidget()
     if (!m_widget->isVisible())
         return;
     // Qt must see this unmapping and the next mapping.
+    m_backend.eventFilter().setShown(nativeId(), false);
     m_backend.x11().setEventMask(nativeId(), m_eventMask);
     m_widget->hide();
 }
@@ -320,15 +321,20 @@ void X11NativeWindow::orderFront()
     if (m_closed)
         return;
     ensureWidget();
-    if (!m_visible) {
-        m_widget->show();
-        m_visible = true;
-        placeAfterMapping();
-    }
+    if (!m_visible)
+        showWidget();
     if (m_backend.x11().available())
         m_backend.x11().raiseWindow(nativeId());
     else
         m_widget->raise();
+}
+
+void X11NativeWindow::showWidget()
+{
+    m_backend.eventFilter().setShown(nativeId(), true);
+    m_widget->show();
+    m_visible = true;
+    placeAfterMapping();
 }
 
 void X11NativeWindow::placeAfterMapping()
@@ -357,11 +363,8 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     ensureWidget();
     sibling.ensureWidget();
     const bool wasVisible = m_visible;
-    if (!m_visible) {
-        m_widget->show();
-        m_visible = true;
-        placeAfterMapping();
-    }
+    if (!m_visible)
+        showWidget();
     if (!m_backend.x11().available()) {
         if (above || !wasVisible)
             m_widget->raise();

@@ -86,6 +86,7 @@ public:
 private:
     void ensureWidget();
     void retireWidget();
+    void showWidget();
     void hideWidget();
     QRect wantedGeometry() const;
     void updateGeometry();

@@ -196,6 +196,32 @@ TEST_F(DesktopTest, ClearPixelsShowTheDesktopBehindThem)
     EXPECT_EQ(desktoptest::backendOf(app).compositorRunning(), compositor);
 }
 
+TEST_F(DesktopTest, AWindowShownAndHiddenInOneTurnIsPaintedWhenShownAgain)
+{
+    // As the editor is at launch: shown and hidden before the loop turns,
+    // then shown for real with an image.
+    struct Row {
+        const char* name;
+        bool keyCapable;
+    };
+    const Row rows[] = {{"note window", false}, {"key window", true}};
+    for (const Row& r : rows) {
+        std::unique_ptr<RecordingWindow> w = r.keyCapable ? std::make_unique<KeyableWindow>(makeRect(200, 300, 200, 50))
+                                                          : std::make_unique<RecordingWindow>(makeRect(200, 300, 200, 50));
+        w->orderFront();
+        w->orderOut();
+        settle(app);
+        w->native().setImage(halfRedImage(200, 50, 200));
+        w->makeKeyAndOrderFront();
+        settle(app);
+        ASSERT_TRUE(truth().isViewable(xWindowOf(*w))) << r.name;
+        auto [x, y] = xPoint(200, 350);
+        EXPECT_EQ(truth().screenPixel(x + 100, y + 25), red) << r.name;
+        w->orderOut();
+        settle(app);
+    }
+}
+
 TEST_F(DesktopTest, ATiltIsNeverClippedAndMovingNeverRedrawsIt)
 {
     auto w = shownWindow(makeRect(300, 400, 200, 40));
