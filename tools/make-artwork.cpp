@@ -207,41 +207,43 @@ void drawButtonBase(QPainter& p, bool pressed)
     p.drawRoundedRect(pill, 8, 8);
 }
 
-// About closed: a small "i" in a ring.
-QImage drawAboutButton()
+// Both buttons are the pill with a ring in one ink; `drawMark` adds what
+// tells them apart inside the ring.
+template <typename DrawMark>
+QImage drawRingButton(bool pressed, DrawMark drawMark)
 {
     QImage image(buttonWidth, buttonHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawButtonBase(p, false);
-    QColor ink(60, 40, 44, 230);
+    drawButtonBase(p, pressed);
+    const QColor ink(60, 40, 44, 230);
     p.setPen(QPen(ink, 1.4));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(25, 10), 5.5, 5.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(QPointF(25, 7.3), 0.95, 0.95);
-    p.drawRoundedRect(QRectF(24.2, 9.0, 1.6, 4.4), 0.6, 0.6);
+    drawMark(p, ink);
     return image;
+}
+
+// About closed: a small "i" in the ring.
+QImage drawAboutButton()
+{
+    return drawRingButton(false, [](QPainter& p, const QColor& ink) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(25, 7.3), 0.95, 0.95);
+        p.drawRoundedRect(QRectF(24.2, 9.0, 1.6, 4.4), 0.6, 0.6);
+    });
 }
 
 // About open: a small cross to close it.
 QImage drawCloseButton()
 {
-    QImage image(buttonWidth, buttonHeight, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawButtonBase(p, true);
-    QColor ink(60, 40, 44, 230);
-    p.setPen(QPen(ink, 1.4));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(25, 10), 5.5, 5.5);
-    p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(22.6, 7.6), QPointF(27.4, 12.4));
-    p.drawLine(QPointF(27.4, 7.6), QPointF(22.6, 12.4));
-    return image;
+    return drawRingButton(true, [](QPainter& p, const QColor& ink) {
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(22.6, 7.6), QPointF(27.4, 12.4));
+        p.drawLine(QPointF(27.4, 7.6), QPointF(22.6, 12.4));
+    });
 }
 
 bool save(const QImage& image, const std::string& folder, const char* name, const char* format)
