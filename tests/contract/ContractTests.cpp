@@ -6,6 +6,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
+#include "tests/support/ExpectTransformNear.h"
 
 #include <gtest/gtest.h>
 
@@ -170,13 +171,7 @@ TEST_F(ContractTest, TransformFollowsTheWindowAsItMoves)
     w->setFrameOrigin({130, 180});
     settle();
     ASSERT_EQ(ws::getWindowTransform(ws::defaultConnection(), w->windowNumber(), &t), ws::noError);
-    AffineTransform want = tilted.translated(-30, -20);
-    EXPECT_NEAR(t.a, want.a, 1e-5);
-    EXPECT_NEAR(t.b, want.b, 1e-5);
-    EXPECT_NEAR(t.c, want.c, 1e-5);
-    EXPECT_NEAR(t.d, want.d, 1e-5);
-    EXPECT_NEAR(t.tx, want.tx, 1e-3);
-    EXPECT_NEAR(t.ty, want.ty, 1e-3);
+    expectTransformNear(t, tilted.translated(-30, -20), 1e-5, 1e-3);
     EXPECT_EQ(truth().onScreenRect(w->windowNumber()).origin, (Point{130, 180})) << "the frame moved, not the transform";
 }
 

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "NSWindow+Transforms.h"
+#include "tests/support/ExpectTransformNear.h"
 
 #include <numbers>
 
@@ -16,12 +17,7 @@ protected:
 
     static void expectNear(const AffineTransform& t, const AffineTransform& u, float tolerance)
     {
-        EXPECT_NEAR(t.a, u.a, tolerance);
-        EXPECT_NEAR(t.b, u.b, tolerance);
-        EXPECT_NEAR(t.c, u.c, tolerance);
-        EXPECT_NEAR(t.d, u.d, tolerance);
-        EXPECT_NEAR(t.tx, u.tx, 100 * tolerance);
-        EXPECT_NEAR(t.ty, u.ty, 100 * tolerance);
+        expectTransformNear(t, u, tolerance, 100 * tolerance);
     }
 
     ZubWindow* m_window = nullptr;

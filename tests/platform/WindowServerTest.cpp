@@ -1,6 +1,7 @@
 #include "PlatformFixture.h"
 
 #include "platform/WindowServer.h"
+#include "tests/support/ExpectTransformNear.h"
 
 #include <cmath>
 #include <numbers>
@@ -22,12 +23,7 @@ protected:
 
 void expectNear(const AffineTransform& got, const AffineTransform& want)
 {
-    EXPECT_NEAR(got.a, want.a, 1e-4);
-    EXPECT_NEAR(got.b, want.b, 1e-4);
-    EXPECT_NEAR(got.c, want.c, 1e-4);
-    EXPECT_NEAR(got.d, want.d, 1e-4);
-    EXPECT_NEAR(got.tx, want.tx, 1e-3);
-    EXPECT_NEAR(got.ty, want.ty, 1e-3);
+    expectTransformNear(got, want, 1e-4, 1e-3);
 }
 
 TEST_F(WindowServerTest, NewWindowIsShownUntransformedAtItsTopLeft)
