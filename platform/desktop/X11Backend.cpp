@@ -36,7 +36,9 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
         });
     }
     m_eventLoop.setBeforeWaiting([this] {
+        renderPendingWindows();
         deleteRetiredWidgets();
+        m_mouseKnown = false;
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
@@ -58,6 +60,21 @@ X11Backend::~X11Backend()
 std::unique_ptr<NativeWindow> X11Backend::createNativeWindow(Window& owner)
 {
     return std::make_unique<X11NativeWindow>(*this, owner);
+}
+
+Point X11Backend::mouseLocation()
+{
+    if (!m_mouseKnown) {
+        m_mouse = m_screens.mouseLocation();
+        m_mouseKnown = true;
+    }
+    return m_mouse;
+}
+
+void X11Backend::notePointerAt(double globalX, double globalY)
+{
+    m_mouse = m_screens.systemPointFromGlobal(globalX, globalY);
+    m_mouseKnown = true;
 }
 
 void X11Backend::noteXModifierMask(std::uint32_t mask) { m_capsLock = capsLockInXMask(mask); }
@@ -111,5 +128,22 @@ void X11Backend::pressedInOurWindow()
 void X11Backend::retire(std::unique_ptr<NoteWidget> widget) { m_retired.push_back(std::move(widget)); }
 
 void X11Backend::deleteRetiredWidgets() { m_retired.clear(); }
+
+void X11Backend::scheduleRender(X11NativeWindow& window) { m_pendingRenders.push_back(&window); }
+
+void X11Backend::cancelRender(X11NativeWindow& window)
+{
+    std::erase(m_pendingRenders, &window);
+}
+
+void X11Backend::renderPendingWindows()
+{
+    // Rendering never schedules another, but a window may go meanwhile.
+    while (!m_pendingRenders.empty()) {
+        X11NativeWindow* window = m_pendingRenders.back();
+        m_pendingRenders.pop_back();
+        window->renderIfPending();
+    }
+}
 
 }

@@ -22,6 +22,7 @@
 namespace platform::desktop {
 
 class NoteWidget;
+class X11NativeWindow;
 
 class X11Backend final : public Backend {
 public:
@@ -34,7 +35,11 @@ public:
     std::unique_ptr<NativeWindow> createNativeWindow(Window& owner) override;
 
     std::vector<Screen> screens() override { return m_screens.screens(); }
-    Point mouseLocation() override { return m_screens.mouseLocation(); }
+    // Asked once per turn of the loop at most: every falling note asks for
+    // it at every tick, and each question is a round trip to the X server.
+    Point mouseLocation() override;
+    // A mouse event tells where the pointer is without asking.
+    void notePointerAt(double globalX, double globalY);
     std::uint32_t currentKeyModifiers() override;
     void playSystemSound(int number) override { m_sound.play(number); }
     void popUpMenu(Menu& menu, Point location) override;
@@ -63,8 +68,13 @@ public:
     // event handler, since a window may close inside its own mouse handler.
     void retire(std::unique_ptr<NoteWidget>);
 
+    // Windows whose image or transform changed draw at the end of the turn.
+    void scheduleRender(X11NativeWindow&);
+    void cancelRender(X11NativeWindow&);
+
 private:
     void deleteRetiredWidgets();
+    void renderPendingWindows();
 
     std::unique_ptr<QApplication> m_app;
     QtEventLoop m_eventLoop;
@@ -76,10 +86,13 @@ private:
     DesktopStatusItem m_statusItem;
     TerminationWatcher m_termination;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
+    std::vector<X11NativeWindow*> m_pendingRenders;
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;
     bool m_capsLock = false;
+    bool m_mouseKnown = false;
+    Point m_mouse;
     bool m_active = false;
 };
 

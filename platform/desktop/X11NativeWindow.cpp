@@ -159,7 +159,12 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
 {
 }
 
-X11NativeWindow::~X11NativeWindow() { retireWidget(); }
+X11NativeWindow::~X11NativeWindow()
+{
+    if (m_renderPending)
+        m_backend.cancelRender(*this);
+    retireWidget();
+}
 
 std::uint32_t X11NativeWindow::nativeId() const { return m_widget ? std::uint32_t(m_widget->winId()) : 0; }
 
@@ -198,6 +203,7 @@ void X11NativeWindow::ensureWidget()
     m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
     m_backend.x11().setSticky(id, m_sticky);
     m_backend.x11().setShadowHint(id, m_shadow);
+    m_appliedShapeKey = 0; // a new X window has no shapes yet
     updateShape();
 }
 
@@ -246,28 +252,80 @@ void X11NativeWindow::updateGeometry()
     }
 }
 
+namespace {
+
+void computeShapes(const QImage& image, bool compositor, std::vector<ShapeRect>& input,
+    std::vector<ShapeRect>& bounding, QImage& flattened)
+{
+    input = shapeFromAlpha(image, inputAlpha);
+    if (compositor) {
+        bounding.clear();
+        flattened = QImage();
+    } else {
+        bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor);
+        flattened = opaqueInsideShape(image, boundingAlphaWithoutCompositor);
+    }
+}
+
+}
+
 void X11NativeWindow::updateShape()
 {
     if (!m_widget || !m_backend.x11().available())
         return;
-    X11Connection& x11 = m_backend.x11();
-    const std::uint32_t id = nativeId();
-    x11.setInputShape(id, shapeFromAlpha(m_shown.image, inputAlpha));
     // FIXME: a compositor that starts or stops while the program runs is
     // noticed only at each window's next new image; watching the selection
     // owner (XFixes) would reshape every window at once.
-    if (m_backend.compositorRunning()) {
-        x11.clearBoundingShape(id);
-        m_flattened = QImage();
+    const bool compositor = m_backend.compositorRunning();
+    const qint64 key = m_shown.image.cacheKey();
+    if (key == m_appliedShapeKey && compositor == m_appliedWithCompositor)
+        return;
+    std::vector<ShapeRect> turnedInput, turnedBounding;
+    const std::vector<ShapeRect>* input = &turnedInput;
+    const std::vector<ShapeRect>* bounding = &turnedBounding;
+    if (key == m_source.cacheKey()) {
+        Shapes& upright = m_uprightShapes;
+        if (upright.imageKey != key || upright.compositor != compositor) {
+            computeShapes(m_shown.image, compositor, upright.input, upright.bounding, upright.flattened);
+            upright.imageKey = key;
+            upright.compositor = compositor;
+        }
+        input = &upright.input;
+        bounding = &upright.bounding;
+        m_flattened = upright.flattened;
     } else {
-        x11.setBoundingShape(id, shapeFromAlpha(m_shown.image, boundingAlphaWithoutCompositor));
-        m_flattened = opaqueInsideShape(m_shown.image, boundingAlphaWithoutCompositor);
+        computeShapes(m_shown.image, compositor, turnedInput, turnedBounding, m_flattened);
     }
+    X11Connection& x11 = m_backend.x11();
+    const std::uint32_t id = nativeId();
+    x11.setInputShape(id, *input);
+    if (compositor)
+        x11.clearBoundingShape(id);
+    else
+        x11.setBoundingShape(id, *bounding);
+    m_appliedShapeKey = key;
+    m_appliedWithCompositor = compositor;
 }
 
 QSize X11NativeWindow::untransformedSize() const
 {
     return {std::max(1, int(std::ceil(m_frame.size.width))), std::max(1, int(std::ceil(m_frame.size.height)))};
+}
+
+void X11NativeWindow::scheduleRender()
+{
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    m_backend.scheduleRender(*this);
+}
+
+void X11NativeWindow::renderIfPending()
+{
+    if (!m_renderPending)
+        return;
+    m_renderPending = false;
+    rerender();
 }
 
 void X11NativeWindow::rerender()
@@ -295,7 +353,10 @@ void X11NativeWindow::paint(QWidget& widget)
 void X11NativeWindow::setFrame(const Rect& frame)
 {
     m_frame = frame;
-    updateGeometry();
+    // A pending image may come with another offset; its rendering places
+    // the window.
+    if (!m_renderPending)
+        updateGeometry();
 }
 
 void X11NativeWindow::setTransform(const AffineTransform& t)
@@ -307,13 +368,17 @@ void X11NativeWindow::setTransform(const AffineTransform& t)
     if (sameRelativeTransform(relative, m_relative))
         return;
     m_relative = relative;
-    rerender();
+    scheduleRender();
 }
 
 void X11NativeWindow::setImage(const Image& image)
 {
-    m_source = qImageOf(image);
-    rerender();
+    QImage next = qImageOf(image);
+    // The head is redisplayed at every fall, mostly unchanged.
+    if (next == m_source)
+        return;
+    m_source = std::move(next);
+    scheduleRender();
 }
 
 void X11NativeWindow::orderFront()
@@ -321,6 +386,7 @@ void X11NativeWindow::orderFront()
     if (m_closed)
         return;
     ensureWidget();
+    renderIfPending();
     if (!m_visible)
         showWidget();
     if (m_backend.x11().available())
@@ -362,6 +428,7 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     }
     ensureWidget();
     sibling.ensureWidget();
+    renderIfPending();
     const bool wasVisible = m_visible;
     if (!m_visible)
         showWidget();
@@ -462,6 +529,7 @@ void X11NativeWindow::postMouse(QMouseEvent& qe, int clickCount)
     if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
         m_backend.pressedInOurWindow();
     const QPointF global = qe.globalPosition();
+    m_backend.notePointerAt(global.x(), global.y());
     Event e = baseEvent(*type, global.x(), global.y());
     e.clickCount = clickCount;
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());

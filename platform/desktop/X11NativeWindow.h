@@ -3,6 +3,7 @@
 // One platform Window as an X top-level window through Qt Widgets.
 
 #include "TransformedImage.h"
+#include "X11Connection.h"
 
 #include "platform/Backend.h"
 #include "platform/Event.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::desktop {
 
@@ -82,6 +84,10 @@ public:
     void postTextInput(const std::string&);
     void postScroll(QWheelEvent&);
     void activationChanged(bool active);
+    // Draws the image through the transform if either changed since: the
+    // backend calls it once per turn of the loop, so a window turned back and
+    // forth within a tick, or redisplayed unchanged, is drawn once or never.
+    void renderIfPending();
 
 private:
     void ensureWidget();
@@ -92,6 +98,7 @@ private:
     void updateGeometry();
     void placeAfterMapping();
     void updateShape();
+    void scheduleRender();
     void rerender();
     Point frameTopLeftInServer() const;
     Point locationInWindow(double globalX, double globalY) const;
@@ -111,6 +118,19 @@ private:
     // What is painted without a compositor (see opaqueInsideShape); null
     // with one, when the shown image is painted as it is.
     QImage m_flattened;
+    // A note's tilt ends in a reset to its upright image: its shapes are
+    // kept, so that the reset costs no new scan of the alpha channel.
+    struct Shapes {
+        qint64 imageKey = 0;
+        bool compositor = false;
+        std::vector<ShapeRect> input, bounding;
+        QImage flattened;
+    };
+    Shapes m_uprightShapes;
+    // The image and compositor state whose shapes the X window has.
+    qint64 m_appliedShapeKey = 0;
+    bool m_appliedWithCompositor = false;
+    bool m_renderPending = false;
     QRect m_nativeGeometry;
     std::string m_title;
     bool m_visible = false;
