@@ -24,8 +24,11 @@ bool isPureTranslation(const AffineTransform& relative);
 
 // `relative` maps screen offsets from the frame's top-left corner (y down) to
 // the window's own top-left, y-down coordinates. The result covers the whole
-// turned image plus a pixel of margin, so no tilt is ever clipped.
-TransformedImage transformImage(const QImage& source, const AffineTransform& relative);
+// turned image plus a pixel of margin, so no tilt is ever clipped. A turned
+// image is at least `atLeast` large, centred on its own bounds, so that a
+// window bouncing from tilt to tilt keeps its size (a new size costs Qt a
+// new backing store).
+TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast = {});
 
 // Whether two relative transforms show the image at the same pixels: moving a
 // window recomputes its transform in single precision, which may differ in the

@@ -330,7 +330,9 @@ void X11NativeWindow::renderIfPending()
 
 void X11NativeWindow::rerender()
 {
-    m_shown = transformImage(m_source, m_relative);
+    // Only a turned image grows to the last one's size: an upright one is
+    // shown as it is.
+    m_shown = transformImage(m_source, m_relative, m_shown.image.size());
     if (!isPureTranslation(m_relative) && !m_source.isNull())
         ++m_turnedRenderings;
     if (!m_widget)
@@ -344,8 +346,10 @@ void X11NativeWindow::paint(QWidget& widget)
 {
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(widget.rect(), Qt::transparent);
     const QImage& image = m_flattened.isNull() ? m_shown.image : m_flattened;
+    // The image mostly covers the window exactly: no clearing under it.
+    if (image.isNull() || image.size() != widget.size())
+        painter.fillRect(widget.rect(), Qt::transparent);
     if (!image.isNull())
         painter.drawImage(0, 0, image);
 }

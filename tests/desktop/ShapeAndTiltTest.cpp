@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -120,6 +121,56 @@ TEST(TransformedImage, ATurnedImageFitsWhollyWithAMargin)
         // A corner of the box lies outside the turned image and stays clear.
         EXPECT_EQ(qAlpha(shown.image.pixel(0, 0)), 0) << angle;
     }
+}
+
+TEST(TransformedImage, ATurnedImageShowsWhatASmoothPainterDraws)
+{
+    // A two-coloured source, so that a mirrored or shifted drawing shows.
+    QImage source(60, 20, QImage::Format_ARGB32_Premultiplied);
+    source.fill(QColor(255, 0, 0));
+    QPainter(&source).fillRect(0, 0, 20, 10, QColor(0, 0, 255));
+    for (float angle : {0.05f, -0.3f, 0.5f, 1.5707964f}) {
+        const AffineTransform relative = AffineTransform::identity().translated(30, 10).rotated(angle).translated(-30, -10);
+        const auto shown = transformImage(source, relative);
+        const AffineTransform inverse = relative.inverted();
+        QImage painted(shown.image.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+        painter.setTransform(QTransform(inverse.a, inverse.b, inverse.c, inverse.d, inverse.tx, inverse.ty)
+            * QTransform::fromTranslate(-shown.offset.x(), -shown.offset.y()));
+        painter.drawImage(0, 0, source);
+        painter.end();
+        int worst = 0;
+        long total = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = shown.image.pixel(x, y), b = painted.pixel(x, y);
+                const int d = std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                    std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                total += d;
+            }
+        // Edge pixels may differ by the filters' rounding, never by a colour.
+        EXPECT_LT(worst, 100) << angle;
+        EXPECT_LT(double(total) / (painted.width() * painted.height()), 3.0) << angle;
+    }
+}
+
+TEST(TransformedImage, ATurnedImageKeepsAtLeastTheGivenSizeAroundItsOwnBounds)
+{
+    const QImage source = opaque(200, 40);
+    const AffineTransform small = AffineTransform::identity().translated(100, 20).rotated(0.05f).translated(-100, -20);
+    const auto alone = transformImage(source, small);
+    const auto kept = transformImage(source, small, QSize(260, 150));
+    EXPECT_EQ(kept.image.size(), QSize(260, 150));
+    // The same pixels, only with more clear room around them.
+    const QPoint shift = alone.offset - kept.offset;
+    EXPECT_GE(shift.x(), 0);
+    EXPECT_GE(shift.y(), 0);
+    EXPECT_EQ(kept.image.copy(QRect(shift, alone.image.size())), alone.image);
+    EXPECT_EQ(transformImage(source, AffineTransform::identity(), QSize(260, 150)).image.size(), source.size())
+        << "an upright image is shown as it is";
 }
 
 TEST(TransformedImage, SameRelativeTransformToleratesOnlyRoundingNoise)
