@@ -18,6 +18,11 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
     // scaled Qt would disagree with them.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     unsetenv("QT_SCALE_FACTOR");
+    // Through shared memory every repaint of a window waits for the server,
+    // and every new window size maps a new segment; our images are a few
+    // hundred kilobytes at most and are sent faster in the connection itself
+    // (about a third less CPU and ten more ticks a second for 30 falling notes).
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Zub");
     QApplication::setDesktopFileName("zub");
