@@ -31,6 +31,9 @@ public:
     {
     }
     bool outside(double u, double v) const { return u <= -1 || v <= -1 || u >= m_width || v >= m_height; }
+    // Whether all four pixels around (u, v) are the source's own.
+    bool wellInside(double u, double v) const { return u >= 0 && v >= 0 && u < m_width - 1 && v < m_height - 1; }
+    QRgb atInside(int x, int y) const { return reinterpret_cast<const QRgb*>(m_bits + std::ptrdiff_t(y) * m_stride)[x]; }
     QRgb at(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
@@ -75,6 +78,13 @@ void drawTurned(const QImage& image, const AffineTransform& toWindow, int left, 
         double u = toWindow.a * px0 + toWindow.c * py + toWindow.tx - 0.5;
         double v = toWindow.b * px0 + toWindow.d * py + toWindow.ty - 0.5;
         for (int x = 0; x < width; ++x, u += toWindow.a, v += toWindow.b) {
+            if (source.wellInside(u, v)) {
+                const int x0 = int(u), y0 = int(v);
+                const auto fx = std::uint32_t((u - x0) * weightOne), fy = std::uint32_t((v - y0) * weightOne);
+                row[x] = bilinear(source.atInside(x0, y0), source.atInside(x0 + 1, y0), source.atInside(x0, y0 + 1),
+                    source.atInside(x0 + 1, y0 + 1), fx, fy);
+                continue;
+            }
             if (source.outside(u, v)) {
                 row[x] = 0;
                 continue;
