@@ -3,16 +3,21 @@
 # notes dropped from the top of the screen, then the bottom one flung away
 # (the thirty above fall into its place). Reports, for each phase, the
 # program's CPU share while the windows move (goal: under 5 % of one core)
-# and the gravity tick rate seen on the X server (goal: 50 per second), and
+# and the gravity tick rate (goal: 50 per second), and
 # the CPU used while everything rests afterwards (goal: none).
 #
 #   bench/notes-fall-fling.sh [BUILD_DIR]      (default: build)
 #
 # ZUB_BENCH_NOTES sets another number of notes (for comparison: 1).
 #
-# The tick rate is measured on the head's ConfigureNotify events: every tick
-# moves every falling window once (several chains tick at the same instant),
-# so moves closer together than 8 ms count as one tick.
+# Ticks are counted exactly: the program runs with ZUB_TICK_LOG and writes
+# the time of every pass of its run loop that fired a timer (at rest no timer
+# is armed, so every pass while notes move is a gravity tick). CPU time is
+# the program's, all threads, from the scheduler's nanosecond counters, taken
+# from the action that starts a phase until no tick came for a second; the
+# share divides it by the time from that action to the phase's last tick.
+# Several chains of falls may tick in one pass, or a few milliseconds apart
+# (as when the flung note's neighbours start falling): the rate is of passes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" != "--inside" ]; then
@@ -23,50 +28,45 @@ fi
 zub=$2
 notes=${ZUB_BENCH_NOTES:-30}
 source "$here/../tests/e2e/lib.sh"
-xevpid=
-cleanup_more() {
-    [ -n "$xevpid" ] && kill "$xevpid" 2>/dev/null
-}
 write_saved_notes "$notes"
+export ZUB_TICK_LOG=$work/ticks.txt
+: >"$ZUB_TICK_LOG"
 
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# Nanoseconds of CPU used by all the program's threads so far.
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
+tick_count() { wc -l <"$ZUB_TICK_LOG"; }
 
-# Timestamps (seconds) of the head's moves, one a line, into $1.
-watch_head() {
-    local id
-    id=$(xdotool search --name '^Head$' | head -n 1)
-    # The reader ends by itself when xev goes.
-    xev -id "$id" -event structure > >(while read -r line; do
-        case $line in ConfigureNotify*) echo "$EPOCHREALTIME" ;; esac
-    done >"$1") &
-    xevpid=$!
-    sleep 0.3
-}
-stop_watch() {
-    kill "$xevpid" 2>/dev/null || true
-    wait "$xevpid" 2>/dev/null || true
-    xevpid=
-    sleep 0.1
-}
-
-# "ticks duration rate" from a file of move timestamps.
-tick_rate() {
-    awk 'NR == 1 {first = $1; last = $1; ticks = 1; next}
-         {if ($1 - last > 0.008) ticks++; last = $1}
-         END {d = last - first; if (ticks > 1 && d > 0) printf "%d %.3f %.1f\n", ticks, d, (ticks - 1) / d; else print "0 0 0"}' "$1"
+# Waits until no tick came for a second (up to a minute).
+wait_ticks_stop() {
+    local last now same=0
+    last=$(tick_count)
+    for _ in $(seq 600); do
+        sleep 0.1
+        now=$(tick_count)
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge 10 ] && return 0
+        else
+            same=0
+        fi
+        last=$now
+    done
+    fail "the notes never came to rest"
 }
 
-report() { # phase, moves file, cpu ticks used
-    read -r ticks duration rate < <(tick_rate "$2")
-    share=$(awk -v t="$3" -v hz="$hz" -v d="$duration" 'BEGIN {if (d > 0) printf "%.1f", 100 * t / hz / d; else print "n/a"}')
-    printf '%-28s %4d ticks in %5.2f s: %5.1f ticks/s; CPU %3d/%d s = %5s %% of a core\n' \
-        "$1" "$ticks" "$duration" "$rate" "$3" "$hz" "$share"
+report() { # phase, start time, CPU ns used
+    awk -v name="$1" -v t0="$2" -v ns="$3" '
+        $1 >= t0 {if (!n) first = $1; last = $1; n++}
+        END {
+            span = n ? last - t0 : 0
+            rate = n > 1 ? (n - 1) / (last - first) : 0
+            share = span > 0 ? 100 * ns / 1e9 / span : 0
+            printf "%-20s %4d ticks, %5.1f ticks/s; %4.0f ms CPU in %5.2f s = %5.1f %% of a core\n", name, n, rate, ns / 1e6, span, share
+        }' "$ZUB_TICK_LOG"
 }
 
 start_zub
-sleep 1
-wait_rest Head 300
+wait_ticks_stop
 
 # --- Thirty notes falling: the bottom one, carrying all, dropped from the top.
 read -r x y _ _ < <(geometry 3)
@@ -75,28 +75,26 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((x + 30)) $((y + 20 - step * 110))
     sleep 0.05
 done
-watch_head "$work/fall.txt"
-before=$(cpu_ticks)
+sleep 0.3
+before=$(cpu_ns)
+t0=$EPOCHREALTIME
 xdotool mouseup 1
-sleep 0.5
-wait_rest Head 300
-used=$(($(cpu_ticks) - before))
-stop_watch
-report "$notes notes falling" "$work/fall.txt" "$used"
+wait_ticks_stop
+report "$notes notes falling" "$t0" $(($(cpu_ns) - before))
 
 # --- One flung away: the bottom note flies off, the thirty above drop 40.
 read -r x y _ _ < <(geometry 3)
-watch_head "$work/fling.txt"
-before=$(cpu_ticks)
-xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 keyup shift
-sleep 0.5
-wait_rest Head 300
-used=$(($(cpu_ticks) - before))
-stop_watch
-report "one flung away" "$work/fling.txt" "$used"
+xdotool mousemove $((x + 20)) $((y + 20))
+sleep 0.3
+before=$(cpu_ns)
+t0=$EPOCHREALTIME
+xdotool keydown shift click 1 keyup shift
+wait_ticks_stop
+report "one flung away" "$t0" $(($(cpu_ns) - before))
 [ -z "$(geometry 3)" ] || echo "warning: the flung note is still there" >&2
 
 # --- Resting afterwards.
-before=$(cpu_ticks)
+before=$(cpu_ns)
+ticks=$(tick_count)
 sleep 5
-printf '%-28s CPU %d ticks in 5 s\n' "resting" $(($(cpu_ticks) - before))
+printf '%-20s %4d ticks; %4.0f ms CPU in 5 s\n' "resting" $(($(tick_count) - ticks)) "$(awk -v ns=$(($(cpu_ns) - before)) 'BEGIN {print ns / 1e6}')"

@@ -3,12 +3,36 @@
 #include "Application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 // A repeating timer with no interval still yields to events between firings.
 constexpr double minimumRepeatInterval = 0.0001;
+
+// ZUB_TICK_LOG=path appends the wall-clock time of every pass that fired a
+// timer, one a line: benchmarks count gravity ticks from it exactly, where
+// the windows' moves on the server only sample them.
+void logTimerPass()
+{
+    static const int fd = [] {
+        const char* path = std::getenv("ZUB_TICK_LOG");
+        return path && *path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    if (fd < 0)
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%lld.%06ld\n", static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+    (void)!write(fd, line, std::size_t(n));
+}
 }
 
 RunLoop::RunLoop(EventLoopImplementation& impl)
@@ -100,6 +124,8 @@ bool RunLoop::fireDueTimers(RunLoopMode mode)
     std::stable_sort(due.begin(), due.end(), [](const auto& l, const auto& r) {
         return l->m_fireDate < r->m_fireDate || (l->m_fireDate == r->m_fireDate && l->m_sequence < r->m_sequence);
     });
+    if (!due.empty())
+        logTimerPass();
     for (const auto& t : due) {
         if (!t->m_valid)
             continue; // invalidated by an earlier action of this pass
