@@ -2,6 +2,10 @@
 
 #include <QTransform>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,33 +24,6 @@ constexpr std::uint32_t weightOne = 256;
 
 bool near(float a, float b, float tolerance) { return std::abs(a - b) <= tolerance; }
 
-// The source's pixels, with clear ones all around it.
-class ClearBordered {
-public:
-    explicit ClearBordered(const QImage& image)
-        : m_bits(image.constBits())
-        , m_stride(image.bytesPerLine())
-        , m_width(image.width())
-        , m_height(image.height())
-    {
-    }
-    bool outside(double u, double v) const { return u <= -1 || v <= -1 || u >= m_width || v >= m_height; }
-    // Whether all four pixels around (u, v) are the source's own.
-    bool wellInside(double u, double v) const { return u >= 0 && v >= 0 && u < m_width - 1 && v < m_height - 1; }
-    QRgb atInside(int x, int y) const { return reinterpret_cast<const QRgb*>(m_bits + std::ptrdiff_t(y) * m_stride)[x]; }
-    QRgb at(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-            return 0;
-        return reinterpret_cast<const QRgb*>(m_bits + std::ptrdiff_t(y) * m_stride)[x];
-    }
-
-private:
-    const uchar* m_bits;
-    qsizetype m_stride;
-    int m_width, m_height;
-};
-
 // Between two premultiplied pixels by `f` 256ths, two channels at a time.
 QRgb lerp(QRgb p, QRgb q, std::uint32_t f)
 {
@@ -57,44 +34,152 @@ QRgb lerp(QRgb p, QRgb q, std::uint32_t f)
     return redBlue | (alphaGreen << 8);
 }
 
+// Down first, then across: the order the four-channel sum below takes.
 QRgb bilinear(QRgb p00, QRgb p10, QRgb p01, QRgb p11, std::uint32_t fx, std::uint32_t fy)
 {
-    return lerp(lerp(p00, p10, fx), lerp(p01, p11, fx), fy);
+    return lerp(lerp(p00, p01, fy), lerp(p10, p11, fy), fx);
+}
+
+// Sample positions in the source in 65536ths of a pixel: the row's pixels
+// then step by a whole number, so a pixel's position depends only on where it
+// lies on the screen (an image drawn larger around the same tilt has the same
+// pixels), and the per-pixel work is integer adds, shifts and masks.
+using Fixed = std::int64_t;
+constexpr int fixedShift = 16;
+constexpr Fixed fixedOne = Fixed(1) << fixedShift;
+// From a position to its 256ths weight.
+constexpr int weightShift = fixedShift - 8;
+
+Fixed toFixed(double x) { return Fixed(std::floor(x * double(fixedOne))); }
+
+Fixed floorDiv(Fixed n, Fixed d)
+{
+    const Fixed q = n / d;
+    return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+Fixed ceilDiv(Fixed n, Fixed d) { return -floorDiv(-n, d); }
+
+// Inclusive range of screen columns [first, last].
+struct Columns {
+    Fixed first, last;
+    void keepWhereAtLeast(Fixed base, Fixed step, Fixed low) // base + px * step >= low
+    {
+        if (step > 0)
+            first = std::max(first, ceilDiv(low - base, step));
+        else if (step < 0)
+            last = std::min(last, floorDiv(low - base, step));
+        else if (base < low)
+            last = first - 1;
+    }
+    void keepWhereBelow(Fixed base, Fixed step, Fixed high) // base + px * step < high
+    {
+        keepWhereAtLeast(-base, -step, 1 - high);
+    }
+};
+
+// The source's pixels, with clear ones all around it.
+class ClearBordered {
+public:
+    explicit ClearBordered(const QImage& image)
+        : m_bits(image.constBits())
+        , m_stride(image.bytesPerLine())
+        , m_width(image.width())
+        , m_height(image.height())
+    {
+    }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const QRgb* row(int y) const { return reinterpret_cast<const QRgb*>(m_bits + std::ptrdiff_t(y) * m_stride); }
+    QRgb at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return 0;
+        return row(y)[x];
+    }
+    qsizetype stride() const { return m_stride; }
+
+private:
+    const uchar* m_bits;
+    qsizetype m_stride;
+    int m_width, m_height;
+};
+
+std::uint32_t weightOf(Fixed position) { return std::uint32_t(position >> weightShift) & (weightOne - 1); }
+
+// The same sum as `bilinear`, a pixel's four channels at once; the two top
+// and the two bottom pixels are neighbours in memory.
+QRgb bilinearAt(const QRgb* top, const QRgb* bottom, std::uint32_t fx, std::uint32_t fy)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Channels times weights stay below 65536: exact in unsigned 16 bits.
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+    const __m128i down = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_set1_epi16(short(weightOne - fy))),
+        _mm_mullo_epi16(b, _mm_set1_epi16(short(fy)))), 8);
+    const __m128i across = _mm_mullo_epi16(down, _mm_unpacklo_epi64(
+        _mm_set1_epi16(short(weightOne - fx)), _mm_set1_epi16(short(fx))));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(across, _mm_srli_si128(across, 8)), 8);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+#else
+    return bilinear(top[0], top[1], bottom[0], bottom[1], fx, fy);
+#endif
+}
+
+QRgb sampleNearEdge(const ClearBordered& source, Fixed u, Fixed v)
+{
+    const int x0 = int(u >> fixedShift), y0 = int(v >> fixedShift);
+    return bilinear(source.at(x0, y0), source.at(x0 + 1, y0), source.at(x0, y0 + 1), source.at(x0 + 1, y0 + 1),
+        weightOf(u), weightOf(v));
 }
 
 // Every output pixel samples the source where the transform takes its
 // centre, with clear pixels around the source, so the edges come out
 // antialiased. Drawn here rather than by QPainter, which hands transformed
 // drawings to its thread pool: for images this small, waking the pool costs
-// more than the drawing.
+// more than the drawing. Each row is split where it leaves the source, so
+// only the few pixels at the edges check bounds.
 void drawTurned(const QImage& image, const AffineTransform& toWindow, int left, int top, QImage& out)
 {
     const ClearBordered source(image);
-    const int width = out.width();
+    const Fixed du = toFixed(toWindow.a), dv = toFixed(toWindow.b);
+    const Fixed width = source.width(), height = source.height();
+    const auto* bits = image.constBits();
+    const qsizetype stride = source.stride();
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         const double py = top + y + 0.5;
-        const double px0 = left + 0.5;
-        double u = toWindow.a * px0 + toWindow.c * py + toWindow.tx - 0.5;
-        double v = toWindow.b * px0 + toWindow.d * py + toWindow.ty - 0.5;
-        for (int x = 0; x < width; ++x, u += toWindow.a, v += toWindow.b) {
-            if (source.wellInside(u, v)) {
-                const int x0 = int(u), y0 = int(v);
-                const auto fx = std::uint32_t((u - x0) * weightOne), fy = std::uint32_t((v - y0) * weightOne);
-                row[x] = bilinear(source.atInside(x0, y0), source.atInside(x0 + 1, y0), source.atInside(x0, y0 + 1),
-                    source.atInside(x0 + 1, y0 + 1), fx, fy);
-                continue;
-            }
-            if (source.outside(u, v)) {
-                row[x] = 0;
-                continue;
-            }
-            // Past the test above, u and v exceed -1: truncation floors them.
-            const int x0 = int(u + 1) - 1, y0 = int(v + 1) - 1;
-            const auto fx = std::uint32_t((u - x0) * weightOne), fy = std::uint32_t((v - y0) * weightOne);
-            row[x] = bilinear(source.at(x0, y0), source.at(x0 + 1, y0), source.at(x0, y0 + 1),
-                source.at(x0 + 1, y0 + 1), fx, fy);
+        // At screen column px the sample lies at (u0 + px * du, v0 + px * dv).
+        const Fixed u0 = toFixed(toWindow.c * py + toWindow.tx - 0.5 + 0.5 * toWindow.a);
+        const Fixed v0 = toFixed(toWindow.d * py + toWindow.ty - 0.5 + 0.5 * toWindow.b);
+        Columns touched{left, left + out.width() - 1};
+        touched.keepWhereAtLeast(u0, du, 1 - fixedOne);
+        touched.keepWhereAtLeast(v0, dv, 1 - fixedOne);
+        touched.keepWhereBelow(u0, du, width << fixedShift);
+        touched.keepWhereBelow(v0, dv, height << fixedShift);
+        Columns inside = touched;
+        inside.keepWhereAtLeast(u0, du, 0);
+        inside.keepWhereAtLeast(v0, dv, 0);
+        inside.keepWhereBelow(u0, du, (width - 1) << fixedShift);
+        inside.keepWhereBelow(v0, dv, (height - 1) << fixedShift);
+        if (touched.first > touched.last) {
+            std::fill(row, row + out.width(), 0);
+            continue;
         }
+        if (inside.first > inside.last)
+            inside = {touched.last + 1, touched.last};
+        std::fill(row, row + (touched.first - left), 0);
+        std::fill(row + (touched.last + 1 - left), row + out.width(), 0);
+        for (Fixed px = touched.first; px < inside.first; ++px)
+            row[px - left] = sampleNearEdge(source, u0 + px * du, v0 + px * dv);
+        Fixed u = u0 + inside.first * du, v = v0 + inside.first * dv;
+        for (Fixed px = inside.first; px <= inside.last; ++px, u += du, v += dv) {
+            const auto* p = reinterpret_cast<const QRgb*>(bits + (v >> fixedShift) * stride) + (u >> fixedShift);
+            const auto* q = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(p) + stride);
+            row[px - left] = bilinearAt(p, q, weightOf(u), weightOf(v));
+        }
+        for (Fixed px = std::max(inside.last + 1, touched.first); px <= touched.last; ++px)
+            row[px - left] = sampleNearEdge(source, u0 + px * du, v0 + px * dv);
     }
 }
 
