@@ -5,6 +5,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -190,6 +191,52 @@ void X11Connection::setInputFocus(std::uint32_t window)
     if (!m_connection || !window)
         return;
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+}
+
+std::uint32_t X11Connection::createContext(std::uint32_t window)
+{
+    if (!m_connection || !window)
+        return 0;
+    const std::uint32_t context = xcb_generate_id(m_connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(m_connection, context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    return context;
+}
+
+void X11Connection::freeContext(std::uint32_t context)
+{
+    if (m_connection && context)
+        xcb_free_gc(m_connection, context);
+}
+
+std::uint8_t X11Connection::windowDepth(std::uint32_t window)
+{
+    if (!m_connection || !window)
+        return 0;
+    std::uint8_t depth = 0;
+    if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)) {
+        depth = reply->depth;
+        std::free(reply);
+    }
+    return depth;
+}
+
+void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int height,
+    const unsigned char* bits, std::ptrdiff_t bytesPerLine)
+{
+    if (!m_connection || !window || !context || width <= 0 || height <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
+        return;
+    // Without BIG-REQUESTS a request holds a quarter of a megabyte; a tall
+    // note's image goes in bands of rows. The header takes 24 bytes.
+    constexpr std::size_t headerBytes = 24;
+    const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(m_connection)) * 4 - headerBytes;
+    const int bandRows = std::max(1, int(maxBytes / std::size_t(bytesPerLine)));
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context, std::uint16_t(width),
+            std::uint16_t(rows), 0, std::int16_t(top), 0, depth, std::uint32_t(rows * bytesPerLine),
+            bits + std::ptrdiff_t(top) * bytesPerLine);
+    }
 }
 
 void X11Connection::flush()

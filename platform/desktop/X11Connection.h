@@ -4,6 +4,7 @@
 // top-level windows, shapes, EWMH properties, the pointer's modifier state.
 // None of them waits for the server except where a comment says so.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ public:
     // Waits for the server: the events this client selected on the window.
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
+
+    // Pixels straight onto a window, 32 bits a pixel (premultiplied ARGB for a
+    // 32-bit window, the low 24 bits for a 24-bit one), split into requests
+    // the server takes. `context` comes from createContext for that window.
+    void putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int height,
+        const unsigned char* bits, std::ptrdiff_t bytesPerLine);
+    std::uint32_t createContext(std::uint32_t window);
+    void freeContext(std::uint32_t context);
+    // Waits for the server: the window's depth, 0 when unknown.
+    std::uint8_t windowDepth(std::uint32_t window);
 
     void flush();
 

@@ -39,6 +39,12 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
             xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second.quietMask);
         return false;
     }
+    case XCB_EXPOSE: {
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        if (auto it = m_windows.find(expose->window); it != m_windows.end() && it->second.exposed)
+            it->second.exposed(expose->x, expose->y, expose->width, expose->height);
+        return false;
+    }
     case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)

@@ -11,6 +11,11 @@
 // them. Before unmapping, the backend selects them again (Qt needs
 // UnmapNotify, and MapNotify at the next mapping).
 //
+// Our windows are mostly drawn straight onto the X window, past Qt's
+// backing store, which then holds older pixels; an Expose event would have Qt
+// show those, so the filter reports it first and the window marks the area
+// for Qt to paint again.
+//
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
 // so Qt cannot tell when the user turned to another program.
@@ -30,7 +35,12 @@ public:
     void setConnection(xcb_connection_t* c) { m_connection = c; }
     // `quietMask`: the window's event mask without structure events, set
     // whenever the window has been mapped while it is meant to be shown.
-    void addWindow(std::uint32_t window, std::uint32_t quietMask) { m_windows[window] = {quietMask}; }
+    // `exposed` hears of every Expose event of the window (x, y, width, height).
+    using Exposed = std::function<void(int, int, int, int)>;
+    void addWindow(std::uint32_t window, std::uint32_t quietMask, Exposed exposed)
+    {
+        m_windows[window] = {quietMask, false, std::move(exposed)};
+    }
     // Whether the backend last mapped (true) or unmapped the window. A window
     // shown and hidden again in one turn of the loop has its MapNotify read
     // only after the unmapping: quieting it then would hide the next mapping
@@ -49,6 +59,7 @@ private:
     struct Watched {
         std::uint32_t quietMask = 0;
         bool shown = false;
+        Exposed exposed;
     };
     std::unordered_map<std::uint32_t, Watched> m_windows;
     std::size_t m_dropped = 0;

@@ -18,6 +18,7 @@
 #include <xcb/xproto.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace platform::desktop {
 
@@ -41,6 +42,9 @@ constexpr int boundingAlphaWithoutCompositor = 128;
 constexpr int inputAlpha = 1;
 // A wheel notch is 120 eighths of a degree: one line.
 constexpr double wheelNotch = 120.0;
+// How long an upright note stays in the room of its tilts: longer than the
+// gap between a landing's tilts, short next to the user's next move.
+constexpr int settleMilliseconds = 400;
 
 void post(const Event& e)
 {
@@ -157,6 +161,9 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_owner(owner)
     , m_number(owner.windowNumber())
 {
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(settleMilliseconds);
+    QObject::connect(&m_settleTimer, &QTimer::timeout, [this] { settle(); });
 }
 
 X11NativeWindow::~X11NativeWindow()
@@ -200,7 +207,13 @@ void X11NativeWindow::ensureWidget()
     m_widget->setGeometry(m_nativeGeometry);
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = m_backend.x11().eventMask(id);
-    m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
+    m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY),
+        [this](int x, int y, int width, int height) {
+            if (m_widget)
+                m_widget->update(x, y, width, height);
+        });
+    m_depth = m_backend.x11().windowDepth(id);
+    m_drawContext = m_backend.x11().createContext(id);
     m_backend.x11().setSticky(id, m_sticky);
     m_backend.x11().setShadowHint(id, m_shadow);
     m_appliedShapeKey = 0; // a new X window has no shapes yet
@@ -223,24 +236,26 @@ void X11NativeWindow::retireWidget()
         return;
     hideWidget();
     m_backend.eventFilter().removeWindow(nativeId());
+    m_backend.x11().freeContext(m_drawContext);
+    m_drawContext = 0;
     m_widget->detachOwner();
     m_backend.retire(std::move(m_widget));
     m_visible = false;
 }
 
-void X11NativeWindow::updateGeometry()
+bool X11NativeWindow::updateGeometry()
 {
     if (!m_widget)
-        return;
+        return false;
     const QRect wanted = wantedGeometry();
     if (wanted == m_nativeGeometry)
-        return;
+        return false;
     const bool resized = wanted.size() != m_nativeGeometry.size();
     m_nativeGeometry = wanted;
     X11Connection& x11 = m_backend.x11();
     if (!x11.available()) {
         m_widget->setGeometry(wanted);
-        return;
+        return resized;
     }
     // Qt is told about sizes (its backing store follows them) but not about
     // moves: a move is one request to the server and nothing else.
@@ -250,6 +265,7 @@ void X11NativeWindow::updateGeometry()
     } else {
         x11.moveWindow(nativeId(), wanted.x(), wanted.y());
     }
+    return resized;
 }
 
 namespace {
@@ -283,7 +299,7 @@ void X11NativeWindow::updateShape()
     std::vector<ShapeRect> turnedInput, turnedBounding;
     const std::vector<ShapeRect>* input = &turnedInput;
     const std::vector<ShapeRect>* bounding = &turnedBounding;
-    if (key == m_source.cacheKey()) {
+    if (key == m_upright.image.cacheKey()) {
         Shapes& upright = m_uprightShapes;
         if (upright.imageKey != key || upright.compositor != compositor) {
             computeShapes(m_shown.image, compositor, upright.input, upright.bounding, upright.flattened);
@@ -330,16 +346,71 @@ void X11NativeWindow::renderIfPending()
 
 void X11NativeWindow::rerender()
 {
-    // Only a turned image grows to the last one's size: an upright one is
-    // shown as it is.
-    m_shown = transformImage(m_source, m_relative, m_shown.image.size());
+    const QSize keep = m_keepSize && m_source.size() == m_keptFor ? m_shown.image.size() : QSize();
+    m_keptFor = m_source.size();
+    m_shown = transformImage(m_source, m_relative, keep);
+    if (isPureTranslation(m_relative) && !m_shown.image.isNull()) {
+        m_shown = uprightWithin(m_shown, keep);
+        if (m_shown.image.size() != m_source.size())
+            m_settleTimer.start();
+    } else {
+        m_settleTimer.stop();
+    }
     if (!isPureTranslation(m_relative) && !m_source.isNull())
         ++m_turnedRenderings;
     if (!m_widget)
         return;
     updateShape();
-    updateGeometry();
-    m_widget->update();
+    // A resized window is repainted by Qt anyway, and a hidden one keeps no
+    // pixels: Qt paints it when it is shown.
+    if (updateGeometry() || !m_visible || !drawOntoWindow())
+        m_widget->update();
+}
+
+bool X11NativeWindow::drawOntoWindow()
+{
+    // Qt's repaint of a translucent window clears its backing store, draws
+    // into it and sends it all; bouncing notes are redrawn often, and their
+    // images are ready to send as they are.
+    const QImage& image = m_flattened.isNull() ? m_shown.image : m_flattened;
+    if (!m_drawContext || (m_depth != 32 && m_depth != 24) || image.isNull() || image.size() != m_nativeGeometry.size()
+        || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    m_backend.x11().putImage(nativeId(), m_drawContext, m_depth, image.width(), image.height(), image.constBits(),
+        image.bytesPerLine());
+    return true;
+}
+
+void X11NativeWindow::settle()
+{
+    if (m_renderPending || m_closed)
+        return;
+    m_keepSize = false;
+    rerender();
+    m_keepSize = true;
+}
+
+TransformedImage X11NativeWindow::uprightWithin(const TransformedImage& upright, QSize keep)
+{
+    const QSize size = upright.image.size().expandedTo(keep);
+    if (m_upright.sourceKey != m_source.cacheKey() || m_upright.image.size() != size) {
+        m_upright.sourceKey = m_source.cacheKey();
+        if (size == upright.image.size()) {
+            m_upright.image = upright.image;
+            m_upright.shift = {};
+        } else {
+            // Centred as a turned image grows.
+            m_upright.shift = {(size.width() - upright.image.width()) / 2, (size.height() - upright.image.height()) / 2};
+            QImage room(size, QImage::Format_ARGB32_Premultiplied);
+            room.fill(Qt::transparent);
+            const QImage source = upright.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < source.height(); ++y)
+                std::memcpy(room.scanLine(y + m_upright.shift.y()) + std::size_t(m_upright.shift.x()) * 4,
+                    source.constScanLine(y), std::size_t(source.width()) * 4);
+            m_upright.image = room;
+        }
+    }
+    return {m_upright.image, upright.offset - m_upright.shift};
 }
 
 void X11NativeWindow::paint(QWidget& widget)

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -95,10 +96,14 @@ private:
     void showWidget();
     void hideWidget();
     QRect wantedGeometry() const;
-    void updateGeometry();
+    // Whether the X window changed size (Qt then repaints it).
+    bool updateGeometry();
+    bool drawOntoWindow();
     void placeAfterMapping();
     void updateShape();
     void scheduleRender();
+    void settle();
+    TransformedImage uprightWithin(const TransformedImage& upright, QSize keep);
     void rerender();
     Point frameTopLeftInServer() const;
     Point locationInWindow(double globalX, double globalY) const;
@@ -127,6 +132,23 @@ private:
         QImage flattened;
     };
     Shapes m_uprightShapes;
+    // The upright image as shown: in the middle of clear room as large as
+    // the tilts before it, so that a note bouncing between tilts and its
+    // upright image keeps its X window's size (a new size has Qt repaint
+    // the window). Made once per source image and size.
+    struct Upright {
+        qint64 sourceKey = 0;
+        QImage image;
+        QPoint shift;
+    };
+    Upright m_upright;
+    // The source size the shown image's size was kept for: a new one (an
+    // edited note) starts afresh.
+    QSize m_keptFor;
+    // An upright image left in its room for a while is shown as it is again:
+    // a note at rest is exactly as large as its image.
+    QTimer m_settleTimer;
+    bool m_keepSize = true;
     // The image and compositor state whose shapes the X window has.
     qint64 m_appliedShapeKey = 0;
     bool m_appliedWithCompositor = false;
@@ -142,6 +164,9 @@ private:
     int m_turnedRenderings = 0;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
+    // For drawing onto the X window past Qt; no context, no such drawing.
+    std::uint32_t m_drawContext = 0;
+    std::uint8_t m_depth = 0;
 };
 
 }

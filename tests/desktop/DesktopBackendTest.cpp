@@ -266,6 +266,61 @@ TEST_F(DesktopTest, ATiltIsNeverClippedAndMovingNeverRedrawsIt)
     EXPECT_EQ(truth().screenPixel(centreX + 150, centreY + 100), red);
 }
 
+TEST_F(DesktopTest, ATiltTurnedBackShowsTheUprightImageAndTheWindowSettlesToItsSize)
+{
+    auto w = shownWindow(makeRect(300, 400, 200, 40));
+    AffineTransform upright;
+    ASSERT_EQ(ws::getWindowTransform(ws::defaultConnection(), w->windowNumber(), &upright), ws::noError);
+    const float cx = 400, cy = main.maxY() - 420;
+    // Along the tilted note, past the upright one's top and bottom: two of
+    // these four points lie on the tilt, none on the upright image.
+    const std::pair<int, int> offAxis[] = {{-70, -38}, {70, -38}, {-70, 38}, {70, 38}};
+    auto redOffAxis = [&] {
+        int n = 0;
+        for (auto [dx, dy] : offAxis)
+            n += truth().screenPixel(int(cx) + dx, int(cy) + dy) == red;
+        return n;
+    };
+    ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(),
+                  upright.translated(cx, cy).rotated(-0.5f).translated(-cx, -cy)),
+        ws::noError);
+    settle(app);
+    EXPECT_EQ(redOffAxis(), 2) << "the tilt shows";
+
+    ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(), upright), ws::noError);
+    settle(app);
+    const std::uint32_t desktop = truth().screenPixel(5, 5);
+    EXPECT_EQ(redOffAxis(), 0) << "nothing of the tilt is left";
+    for (auto [dx, dy] : offAxis)
+        EXPECT_EQ(truth().screenPixel(int(cx) + dx, int(cy) + dy), desktop) << dx << "," << dy;
+    for (int dx : {-95, 0, 95})
+        EXPECT_EQ(truth().screenPixel(int(cx) + dx, int(cy)), red) << dx;
+    // Tilted again in the same room: the window keeps its size.
+    const auto room = truth().geometry(xWindowOf(*w));
+    ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(),
+                  upright.translated(cx, cy).rotated(0.5f).translated(-cx, -cy)),
+        ws::noError);
+    settle(app);
+    EXPECT_EQ(redOffAxis(), 2);
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), room);
+    ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(), upright), ws::noError);
+    settle(app);
+    EXPECT_EQ(redOffAxis(), 0);
+
+    // Meanwhile the X window may still have the tilt's room around the
+    // image; resting, it is as large as the image again.
+    app.mainRunLoop().runModeUntil(RunLoopMode::Default, app.mainRunLoop().now() + 0.6);
+    settle(app);
+    const auto g = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, 300);
+    EXPECT_EQ(g->y, int(main.maxY()) - 440);
+    EXPECT_EQ(g->width, 200);
+    EXPECT_EQ(g->height, 40);
+    EXPECT_EQ(truth().screenPixel(int(cx), int(cy)), red);
+    EXPECT_EQ(redOffAxis(), 0);
+}
+
 TEST_F(DesktopTest, StickyAndShadowHintsAreOnTheXWindow)
 {
     auto w = shownWindow(makeRect(100, 100, 200, 50));
