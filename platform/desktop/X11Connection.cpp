@@ -221,21 +221,21 @@ std::uint8_t X11Connection::windowDepth(std::uint32_t window)
     return depth;
 }
 
-void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int height,
-    const unsigned char* bits, std::ptrdiff_t bytesPerLine)
+void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int top,
+    int rows, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
 {
-    if (!m_connection || !window || !context || width <= 0 || height <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
+    if (!m_connection || !window || !context || width <= 0 || rows <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
         return;
     // Without BIG-REQUESTS a request holds a quarter of a megabyte; a tall
     // note's image goes in bands of rows. The header takes 24 bytes.
     constexpr std::size_t headerBytes = 24;
     const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(m_connection)) * 4 - headerBytes;
     const int bandRows = std::max(1, int(maxBytes / std::size_t(bytesPerLine)));
-    for (int top = 0; top < height; top += bandRows) {
-        const int rows = std::min(bandRows, height - top);
+    for (int y = top; y < top + rows; y += bandRows) {
+        const int band = std::min(bandRows, top + rows - y);
         xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context, std::uint16_t(width),
-            std::uint16_t(rows), 0, std::int16_t(top), 0, depth, std::uint32_t(rows * bytesPerLine),
-            bits + std::ptrdiff_t(top) * bytesPerLine);
+            std::uint16_t(band), 0, std::int16_t(y), 0, depth, std::uint32_t(band * bytesPerLine),
+            bits + std::ptrdiff_t(y) * bytesPerLine);
     }
 }
 

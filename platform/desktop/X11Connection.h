@@ -64,10 +64,11 @@ public:
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
 
-    // Pixels straight onto a window, 32 bits a pixel (premultiplied ARGB for a
-    // 32-bit window, the low 24 bits for a 24-bit one), split into requests
-    // the server takes. `context` comes from createContext for that window.
-    void putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int height,
+    // Rows [top, top + rows) of an image straight onto a window at the same
+    // rows, 32 bits a pixel (premultiplied ARGB for a 32-bit window, the low
+    // 24 bits for a 24-bit one), split into requests the server takes.
+    // `context` comes from createContext for that window.
+    void putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int top, int rows,
         const unsigned char* bits, std::ptrdiff_t bytesPerLine);
     std::uint32_t createContext(std::uint32_t window);
     void freeContext(std::uint32_t context);

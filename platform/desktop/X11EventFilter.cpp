@@ -42,7 +42,7 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
         if (auto it = m_windows.find(expose->window); it != m_windows.end() && it->second.exposed)
-            it->second.exposed(expose->x, expose->y, expose->width, expose->height);
+            return it->second.exposed(expose->x, expose->y, expose->width, expose->height);
         return false;
     }
     case XCB_PROPERTY_NOTIFY: {

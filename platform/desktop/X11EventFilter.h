@@ -11,10 +11,9 @@
 // them. Before unmapping, the backend selects them again (Qt needs
 // UnmapNotify, and MapNotify at the next mapping).
 //
-// Our windows are mostly drawn straight onto the X window, past Qt's
-// backing store, which then holds older pixels; an Expose event would have Qt
-// show those, so the filter reports it first and the window marks the area
-// for Qt to paint again.
+// Our windows draw themselves onto the X window, past Qt, which never learns
+// their sizes: each Expose event goes to the window first, which may draw the
+// area itself and keep the event from Qt.
 //
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
@@ -35,8 +34,9 @@ public:
     void setConnection(xcb_connection_t* c) { m_connection = c; }
     // `quietMask`: the window's event mask without structure events, set
     // whenever the window has been mapped while it is meant to be shown.
-    // `exposed` hears of every Expose event of the window (x, y, width, height).
-    using Exposed = std::function<void(int, int, int, int)>;
+    // `exposed` hears of every Expose event of the window (x, y, width,
+    // height) and says whether it drew the area (Qt then does not hear of it).
+    using Exposed = std::function<bool(int, int, int, int)>;
     void addWindow(std::uint32_t window, std::uint32_t quietMask, Exposed exposed)
     {
         m_windows[window] = {quietMask, false, std::move(exposed)};

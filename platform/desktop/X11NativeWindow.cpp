@@ -209,14 +209,23 @@ void X11NativeWindow::ensureWidget()
     m_eventMask = m_backend.x11().eventMask(id);
     m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY),
         [this](int x, int y, int width, int height) {
-            if (m_widget)
-                m_widget->update(x, y, width, height);
+            if (!m_widget)
+                return false;
+            if (m_drawsItself) {
+                drawOntoWindow(y, height);
+                return true;
+            }
+            m_widget->update(x, y, width, height);
+            return false;
         });
     m_depth = m_backend.x11().windowDepth(id);
-    m_drawContext = m_backend.x11().createContext(id);
+    m_drawsItself = m_depth == 32 || m_depth == 24;
+    if (m_drawsItself)
+        m_drawContext = m_backend.x11().createContext(id);
     m_backend.x11().setSticky(id, m_sticky);
     m_backend.x11().setShadowHint(id, m_shadow);
     m_appliedShapeKey = 0; // a new X window has no shapes yet
+    m_hasBoundingShape = false;
     updateShape();
 }
 
@@ -238,6 +247,7 @@ void X11NativeWindow::retireWidget()
     m_backend.eventFilter().removeWindow(nativeId());
     m_backend.x11().freeContext(m_drawContext);
     m_drawContext = 0;
+    m_drawsItself = false;
     m_widget->detachOwner();
     m_backend.retire(std::move(m_widget));
     m_visible = false;
@@ -257,10 +267,11 @@ bool X11NativeWindow::updateGeometry()
         m_widget->setGeometry(wanted);
         return resized;
     }
-    // Qt is told about sizes (its backing store follows them) but not about
-    // moves: a move is one request to the server and nothing else.
+    // A move is one request to the server and nothing else. Qt is told about
+    // sizes only when it paints the window: for its backing store.
     if (resized) {
-        m_widget->setGeometry(wanted);
+        if (!m_drawsItself)
+            m_widget->setGeometry(wanted);
         x11.setWindowGeometry(nativeId(), wanted.x(), wanted.y(), wanted.width(), wanted.height());
     } else {
         x11.moveWindow(nativeId(), wanted.x(), wanted.y());
@@ -315,10 +326,12 @@ void X11NativeWindow::updateShape()
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = nativeId();
     x11.setInputShape(id, *input);
-    if (compositor)
-        x11.clearBoundingShape(id);
-    else
+    // Even an unchanged bounding shape exposes the whole window again.
+    if (!compositor)
         x11.setBoundingShape(id, *bounding);
+    else if (m_hasBoundingShape)
+        x11.clearBoundingShape(id);
+    m_hasBoundingShape = !compositor;
     m_appliedShapeKey = key;
     m_appliedWithCompositor = compositor;
 }
@@ -361,24 +374,33 @@ void X11NativeWindow::rerender()
     if (!m_widget)
         return;
     updateShape();
-    // A resized window is repainted by Qt anyway, and a hidden one keeps no
-    // pixels: Qt paints it when it is shown.
-    if (updateGeometry() || !m_visible || !drawOntoWindow())
+    updateGeometry();
+    if (!m_drawsItself)
         m_widget->update();
+    else if (m_visible)
+        drawOntoWindow(); // a hidden window keeps no pixels: drawn at its Expose
 }
 
-bool X11NativeWindow::drawOntoWindow()
+void X11NativeWindow::drawOntoWindow(int top, int rows)
 {
     // Qt's repaint of a translucent window clears its backing store, draws
-    // into it and sends it all; bouncing notes are redrawn often, and their
-    // images are ready to send as they are.
-    const QImage& image = m_flattened.isNull() ? m_shown.image : m_flattened;
-    if (!m_drawContext || (m_depth != 32 && m_depth != 24) || image.isNull() || image.size() != m_nativeGeometry.size()
-        || image.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    m_backend.x11().putImage(nativeId(), m_drawContext, m_depth, image.width(), image.height(), image.constBits(),
+    // into it and sends it all, and a new size costs it a new backing store;
+    // bouncing notes change images and sizes often, and their images are
+    // ready to send as they are.
+    QImage image = m_flattened.isNull() ? m_shown.image : m_flattened;
+    if (image.size() != m_nativeGeometry.size()) {
+        // Nothing drawn yet: the window is clear.
+        image = QImage(m_nativeGeometry.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    } else if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (rows < 0)
+        rows = image.height();
+    top = std::clamp(top, 0, image.height());
+    rows = std::min(rows, image.height() - top);
+    m_backend.x11().putImage(nativeId(), m_drawContext, m_depth, image.width(), top, rows, image.constBits(),
         image.bytesPerLine());
-    return true;
 }
 
 void X11NativeWindow::settle()

@@ -98,7 +98,9 @@ private:
     QRect wantedGeometry() const;
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
-    bool drawOntoWindow();
+    // Rows [top, top + rows) of the shown image onto the X window; all of it
+    // by default.
+    void drawOntoWindow(int top = 0, int rows = -1);
     void placeAfterMapping();
     void updateShape();
     void scheduleRender();
@@ -152,6 +154,7 @@ private:
     // The image and compositor state whose shapes the X window has.
     qint64 m_appliedShapeKey = 0;
     bool m_appliedWithCompositor = false;
+    bool m_hasBoundingShape = false;
     bool m_renderPending = false;
     QRect m_nativeGeometry;
     std::string m_title;
@@ -164,7 +167,9 @@ private:
     int m_turnedRenderings = 0;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
-    // For drawing onto the X window past Qt; no context, no such drawing.
+    // Whether the window draws itself onto its X window (Qt then never
+    // paints it nor knows its size), with this graphics context.
+    bool m_drawsItself = false;
     std::uint32_t m_drawContext = 0;
     std::uint8_t m_depth = 0;
 };
