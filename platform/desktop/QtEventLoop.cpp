@@ -51,12 +51,12 @@ void QtEventLoop::arm(Date deadline)
     const auto at = m_epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(deadline - clockStart));
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ns / nanosPerSecond);
-    spec.it_value.tv_nsec = long(ns % nanosPerSecond);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1; // zero would disarm
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = time_t(ns / nanosPerSecond);
+    due.it_value.tv_nsec = long(ns % nanosPerSecond);
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+        due.it_value.tv_nsec = 1; // zero would disarm
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
     m_armed = true;
 }
 
