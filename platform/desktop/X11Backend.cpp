@@ -7,6 +7,7 @@
 #include "platform/Coordinates.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
@@ -20,6 +21,9 @@ namespace {
 // landings and edits, several times a second at most; compositors come and
 // go far more rarely.
 constexpr double compositorRecheckSeconds = 1.0;
+// A warp (XWarpPointer, by us or another program) makes no raw motion: the
+// pointer's place is asked again this often however still it seems.
+constexpr double pointerRecheckSeconds = 1.0;
 }
 
 X11Backend::X11Backend(std::unique_ptr<QApplication> app)
@@ -34,11 +38,16 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
             if (active && !m_eventFilter.isOurWindow(active))
                 m_active = false;
         });
+        if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
+            m_motionReported = true;
+            m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
+        }
     }
     m_eventLoop.setBeforeWaiting([this] {
         renderPendingWindows();
         deleteRetiredWidgets();
-        m_mouseKnown = false;
+        if (!m_motionReported)
+            m_mouseKnown = false;
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
@@ -64,16 +73,21 @@ std::unique_ptr<NativeWindow> X11Backend::createNativeWindow(Window& owner)
 
 Point X11Backend::mouseLocation()
 {
-    if (!m_mouseKnown) {
-        m_mouse = m_screens.mouseLocation();
+    const double now = m_eventLoop.now();
+    if (!m_mouseKnown || now - m_mouseAskedAt > pointerRecheckSeconds) {
+        const QPoint p = QCursor::pos();
+        m_mouseX = p.x();
+        m_mouseY = p.y();
         m_mouseKnown = true;
+        m_mouseAskedAt = now;
     }
-    return m_mouse;
+    return m_screens.systemPointFromGlobal(m_mouseX, m_mouseY);
 }
 
 void X11Backend::notePointerAt(double globalX, double globalY)
 {
-    m_mouse = m_screens.systemPointFromGlobal(globalX, globalY);
+    m_mouseX = globalX;
+    m_mouseY = globalY;
     m_mouseKnown = true;
 }
 

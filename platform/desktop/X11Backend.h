@@ -35,8 +35,9 @@ public:
     std::unique_ptr<NativeWindow> createNativeWindow(Window& owner) override;
 
     std::vector<Screen> screens() override { return m_screens.screens(); }
-    // Asked once per turn of the loop at most: every falling note asks for
-    // it at every tick, and each question is a round trip to the X server.
+    // Every falling note asks for it at every tick, and each question is a
+    // round trip to the X server: asked again only after the pointer moved
+    // (or once per turn of the loop when the server reports no motion).
     Point mouseLocation() override;
     // A mouse event tells where the pointer is without asking.
     void notePointerAt(double globalX, double globalY);
@@ -92,7 +93,10 @@ private:
     bool m_compositor = false;
     bool m_capsLock = false;
     bool m_mouseKnown = false;
-    Point m_mouse;
+    bool m_motionReported = false;
+    double m_mouseAskedAt = 0;
+    // In X coordinates: the screens may change while the pointer rests.
+    double m_mouseX = 0, m_mouseY = 0;
     bool m_active = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <xcb/shape.h>
+#include <xcb/xinput.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -184,6 +185,39 @@ std::uint16_t X11Connection::pointerModifierMask()
         std::free(reply);
     }
     return mask;
+}
+
+std::uint8_t X11Connection::selectRawPointerMotion()
+{
+    if (!m_connection || !m_root)
+        return 0;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return 0;
+    // Qt announced its XInput version on this connection already; asking for
+    // the same one keeps the server from refusing a second, different one.
+    auto versionCookie = xcb_input_xi_query_version(m_connection, 2, 2);
+    xcb_generic_error_t* error = nullptr;
+    xcb_input_xi_query_version_reply_t* version = xcb_input_xi_query_version_reply(m_connection, versionCookie, &error);
+    std::free(error);
+    if (!version)
+        return 0;
+    // Before 2.1 raw events went to the grabbing client only: a menu or
+    // another program's grab would hide moves.
+    const bool recentEnough = version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1);
+    std::free(version);
+    if (!recentEnough)
+        return 0;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    auto selectCookie = xcb_input_xi_select_events_checked(m_connection, m_root, 1, &mask.head);
+    if (xcb_generic_error_t* selectError = xcb_request_check(m_connection, selectCookie)) {
+        std::free(selectError);
+        return 0;
+    }
+    return extension->major_opcode;
 }
 
 void X11Connection::setInputFocus(std::uint32_t window)

@@ -52,6 +52,11 @@ public:
     // Waits for the server: the X modifier mask held now (Shift, Lock, Control,
     // Mod1...), or 0 when there is no X connection.
     std::uint16_t pointerModifierMask();
+    // Waits for the server, once: asks for XInput 2 raw motion on the root,
+    // which reports every move of the pointer whichever window it is over
+    // and whoever grabs it. The extension's major opcode (events carry it),
+    // or 0 when the server cannot.
+    std::uint8_t selectRawPointerMotion();
 
     void setInputFocus(std::uint32_t window);
     std::uint32_t root() const { return m_root; }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace platform::desktop {
 
@@ -11,6 +12,12 @@ void X11EventFilter::watchActiveWindow(std::uint32_t root, std::uint32_t activeW
     m_root = root;
     m_activeWindowAtom = activeWindowAtom;
     m_activeWindowChanged = std::move(changed);
+}
+
+void X11EventFilter::watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved)
+{
+    m_xinputOpcode = xinputOpcode;
+    m_pointerMoved = std::move(moved);
 }
 
 void X11EventFilter::setShown(std::uint32_t window, bool shown)
@@ -50,6 +57,14 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
         if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)
             m_activeWindowChanged();
         return false;
+    }
+    case XCB_GE_GENERIC: {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (!m_pointerMoved || generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_MOTION)
+            return false;
+        m_pointerMoved();
+        // Selected by us alone, on the root: nothing in Qt waits for it.
+        return true;
     }
     default:
         return false;

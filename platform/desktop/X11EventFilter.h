@@ -18,6 +18,9 @@
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
 // so Qt cannot tell when the user turned to another program.
+//
+// And it hears of every pointer motion (XInput raw events, which Qt ignores),
+// so the pointer's place is asked of the server only after it moved.
 
 #include <QAbstractNativeEventFilter>
 
@@ -52,6 +55,9 @@ public:
 
     void watchActiveWindow(std::uint32_t root, std::uint32_t activeWindowAtom, std::function<void()> changed);
 
+    // `xinputOpcode` from X11Connection::selectRawPointerMotion.
+    void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -66,6 +72,8 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_activeWindowAtom = 0;
     std::function<void()> m_activeWindowChanged;
+    std::uint8_t m_xinputOpcode = 0;
+    std::function<void()> m_pointerMoved;
 };
 
 }
