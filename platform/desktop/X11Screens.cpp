@@ -1,6 +1,5 @@
 #include "X11Screens.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -48,12 +47,6 @@ std::vector<Screen> X11Screens::screens()
         if (s != primary)
             add(s);
     return out;
-}
-
-Point X11Screens::mouseLocation() const
-{
-    const QPoint p = QCursor::pos();
-    return systemPointFromGlobal(p.x(), p.y());
 }
 
 Point X11Screens::systemPointFromGlobal(double x, double y) const

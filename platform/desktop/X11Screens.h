@@ -24,7 +24,6 @@ public:
     std::vector<Screen> screens();
     // The primary monitor in X coordinates; all conversions go through it.
     MainScreenPlacement mainPlacement() const;
-    Point mouseLocation() const;
 
     Point systemPointFromGlobal(double x, double y) const;
 
