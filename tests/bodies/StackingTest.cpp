@@ -101,8 +101,7 @@ TEST_F(BodyStacking, MoveUpLiftsTheWindowAndEverythingAboveByExactlyTheHeight)
     for (const Row& row : rows) {
         ZubWindow* lower = addWindow(makeRect(0, 0, 200, 40));
         ZubWindow* upper = addWindow(makeRect(0, 40, 200, 40));
-        lower->setChild(upper);
-        upper->setParent(lower);
+        stack({lower, upper});
         controller.moveUpHeight(lower, row.height);
         EXPECT_FLOAT_EQ(lower->frame().origin.y, row.lift) << row.name;
         EXPECT_FLOAT_EQ(upper->frame().origin.y, 40 + row.lift) << row.name;
@@ -149,8 +148,7 @@ TEST_F(BodyStacking, TheHigherOfTwoStacksUnderneathWinsAndEqualTopsKeepTheEarlie
     ZubWindow* low = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* tallBottom = addWindow(makeRect(150, 0, 200, 40));
     ZubWindow* tallTop = addWindow(makeRect(150, 40, 200, 40));
-    tallBottom->setChild(tallTop);
-    tallTop->setParent(tallBottom);
+    stack({tallBottom, tallTop});
 
     ZubWindow* w = addWindow(makeRect(100, 300, 200, 40));
     controller.updateFamilyFor(w);
@@ -178,10 +176,7 @@ TEST_F(BodyStacking, WindowsDraggedAlongAreNeverTheirCarriersSupport)
     // W's child hangs lower than W itself, where it would qualify.
     ZubWindow* carried = addWindow(makeRect(0, 60, 200, 40));
     ZubWindow* carriedTop = addWindow(makeRect(0, 20, 200, 30));
-    w->setChild(carried);
-    carried->setParent(w);
-    carried->setChild(carriedTop);
-    carriedTop->setParent(carried);
+    stack({w, carried, carriedTop});
 
     controller.updateFamilyFor(w);
     EXPECT_EQ(w->parent(), ground);
@@ -194,13 +189,11 @@ TEST_F(BodyStacking, AWindowAboveMovesToAHigherStackOnlyWithinTheTolerance)
 {
     ZubWindow* lower = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* upper = addWindow(makeRect(0, 40, 200, 40));
-    lower->setChild(upper);
-    upper->setParent(lower);
+    stack({lower, upper});
     // Another stack whose top (42) is higher than `lower`'s and 2 above `upper`'s bottom.
     ZubWindow* other = addWindow(makeRect(150, 0, 200, 42));
     ZubWindow* dropped = addWindow(makeRect(-300, 500, 200, 40));
-    dropped->setChild(lower);
-    lower->setParent(dropped);
+    stack({dropped, lower});
 
     controller.updateFamilyFor(lower);
     EXPECT_EQ(lower->parent(), nullptr);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -50,6 +51,20 @@ protected:
     ZubWindow* addWindow(platform::Rect frame)
     {
         return controller.appendWindow(std::make_unique<ZubWindow>(frame));
+    }
+
+    // Links the windows into one chain, lowest first, both directions of
+    // each link, the way the stacking code leaves them.
+    static void stack(std::initializer_list<ZubWindow*> bottomToTop)
+    {
+        ZubWindow* below = nullptr;
+        for (ZubWindow* w : bottomToTop) {
+            if (below) {
+                below->setChild(w);
+                w->setParent(below);
+            }
+            below = w;
+        }
     }
 
     static platform::AffineTransform transformOf(const platform::Window& w)

@@ -12,10 +12,7 @@ protected:
         lower = addWindow(makeRect(100, 0, 200, 60));
         middle = addWindow(makeRect(100, 60, 200, 40));
         top = addWindow(makeRect(100, 100, 200, 150));
-        lower->setChild(middle);
-        middle->setParent(lower);
-        middle->setChild(top);
-        top->setParent(middle);
+        stack({lower, middle, top});
         lone = addWindow(makeRect(600, 0, 200, 40));
     }
 

@@ -57,10 +57,7 @@ TEST_F(GravityDriver, SettingAWindowMovingSetsEveryWindowAboveIt)
     ZubWindow* a = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* b = addWindow(makeRect(0, 40, 200, 40));
     ZubWindow* c = addWindow(makeRect(0, 80, 200, 40));
-    a->setChild(b);
-    b->setParent(a);
-    b->setChild(c);
-    c->setParent(b);
+    stack({a, b, c});
     controller.fall(b);
     EXPECT_FALSE(a->isMoving());
     EXPECT_TRUE(b->isMoving());

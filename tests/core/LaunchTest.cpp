@@ -198,16 +198,14 @@ TEST_F(Stacking, ADroppedWindowJoinsTheHighestStackJustBelowIt)
     ZubWindow* low = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* highBase = addWindow(makeRect(300, 0, 200, 40));
     ZubWindow* highTop = addWindow(makeRect(300, 40, 200, 40));
-    highBase->setChild(highTop);
-    highTop->setParent(highBase);
+    stack({highBase, highTop});
     ZubWindow* supports[] = {low, highTop};
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ZubWindow* w = addWindow(row.dropped);
         ZubWindow* rider = addWindow(makeRect(row.dropped.origin.x, row.dropped.origin.y + 40, 200, 40));
-        w->setChild(rider);
-        rider->setParent(w);
+        stack({w, rider});
         controller.updateFamilyFor(w);
         ZubWindow* expected = row.support < 0 ? nullptr : supports[row.support];
         EXPECT_EQ(w->parent(), expected);
@@ -230,8 +228,7 @@ TEST_F(Stacking, AWindowNeverRestsOnTheWindowsItCarries)
     ZubWindow* w = addWindow(makeRect(0, 100, 200, 40));
     // Dragged along with it, yet placed where it would qualify as a support.
     ZubWindow* carried = addWindow(makeRect(0, 50, 200, 40));
-    w->setChild(carried);
-    carried->setParent(w);
+    stack({w, carried});
     controller.updateFamilyFor(w);
     EXPECT_EQ(w->parent(), nullptr);
 }

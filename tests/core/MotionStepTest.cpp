@@ -152,8 +152,7 @@ TEST_F(MotionStep, TopplesOffItsParentOnlyWhenWhollyToOneSideOfItsCentre)
         SCOPED_TRACE(row.name);
         ZubWindow* below = addWindow(makeRect(0, 0, 200, 40));
         ZubWindow* w = addWindow(makeRect(row.x, 41, 200, 40));
-        w->setParent(below);
-        below->setChild(w);
+        stack({below, w});
         useSound(true);
         backend().playedSounds.clear();
 
@@ -192,8 +191,7 @@ TEST_F(MotionStep, AToppledWindowFallsToTheGroundBesideItsOldSupport)
 {
     ZubWindow* below = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* w = addWindow(makeRect(150, 41, 200, 40));
-    w->setParent(below);
-    below->setChild(w);
+    stack({below, w});
     w->setVelocity(100);
     controller.fall(w);
     backend().runUntilIdle();
