@@ -545,6 +545,8 @@ const ColorEntry builtInColorTable[] = {
 std::vector<ColorEntry> readColorTable()
 {
     auto path = platform::pathForResourceOfType("colorTable", "rtf");
+    if (!path)
+        platform::warnMissingResource("colorTable", "rtf");
     auto text = path ? platform::RtfReader::attributedStringWithRTFFile(*path) : std::nullopt;
     std::vector<ColorEntry> table;
     if (text) {

@@ -29,6 +29,8 @@ void BalloonUtil::initialize()
     done = true;
     if (auto path = platform::pathForResourceOfType("balloonGlass", "tif"))
         glassStorage() = Image::imageWithContentsOfFile(*path);
+    else
+        platform::warnMissingResource("balloonGlass", "tif");
 }
 
 const Image& BalloonUtil::balloonGlass()

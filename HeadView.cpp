@@ -96,8 +96,10 @@ HeadView::~HeadView() = default;
 void HeadView::loadAboutDocument()
 {
     std::optional<std::filesystem::path> path = platform::pathForResourceOfType("about", "rtfd");
-    if (!path)
+    if (!path) {
+        platform::warnMissingResource("about", "rtfd");
         return;
+    }
     if (std::optional<platform::AttributedString> about = platform::RtfReader::attributedStringWithRTFDAtPath(*path))
         m_aboutText->insertText(*about);
     m_aboutText->scrollRangeToVisible({0, 0});

@@ -10,7 +10,7 @@
 #
 # ZUB_BENCH_NOTES sets another number of notes (for comparison: 1).
 #
-# Ticks are counted exactly: the program runs with ZUB_TICK_LOG and writes
+# Ticks are counted exactly: the program runs with ZUB_DEBUG=tick and writes
 # the time of every pass of its run loop that fired a timer (at rest no timer
 # is armed, so every pass while notes move is a gravity tick). CPU time is
 # the program's, all threads, from the scheduler's nanosecond counters, taken
@@ -29,12 +29,13 @@ zub=$2
 notes=${ZUB_BENCH_NOTES:-30}
 source "$here/../tests/e2e/lib.sh"
 write_saved_notes "$notes"
-export ZUB_TICK_LOG=$work/ticks.txt
-: >"$ZUB_TICK_LOG"
+ticks=$work/ticks.txt
+: >"$ticks"
+export ZUB_DEBUG=tick ZUB_LOG_FILE=$ticks
 
 # Nanoseconds of CPU used by all the program's threads so far.
 cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
-tick_count() { wc -l <"$ZUB_TICK_LOG"; }
+tick_count() { wc -l <"$ticks"; }
 
 # Waits until no tick came for a second (up to a minute).
 wait_ticks_stop() {
@@ -56,13 +57,13 @@ wait_ticks_stop() {
 
 report() { # phase, start time, CPU ns used
     awk -v name="$1" -v t0="$2" -v ns="$3" '
-        $1 >= t0 {if (!n) first = $1; last = $1; n++}
+        $NF >= t0 {if (!n) first = $NF; last = $NF; n++}
         END {
             span = n ? last - t0 : 0
             rate = n > 1 ? (n - 1) / (last - first) : 0
             share = span > 0 ? 100 * ns / 1e9 / span : 0
             printf "%-20s %4d ticks, %5.1f ticks/s; %4.0f ms CPU in %5.2f s = %5.1f %% of a core\n", name, n, rate, ns / 1e6, span, share
-        }' "$ZUB_TICK_LOG"
+        }' "$ticks"
 }
 
 start_zub

@@ -83,6 +83,7 @@ Image Image::imageNamed(const std::string& name)
         if (auto path = pathForResourceOfType(name, type))
             return imageWithContentsOfFile(*path);
     }
+    warnMissingResource(name, "tif, tiff or png");
     return {};
 }
 

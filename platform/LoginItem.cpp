@@ -1,5 +1,7 @@
 #include "LoginItem.h"
 
+#include "Log.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,8 @@
 namespace platform {
 
 namespace {
+
+const LogCategory logLoginItem("login-item");
 
 const char* const entryFileName = "zub.desktop";
 
@@ -79,7 +83,11 @@ bool LoginItem::setEnabled(bool enabled, const std::filesystem::path& program)
     std::error_code error;
     if (!enabled) {
         std::filesystem::remove(path, error);
-        return !std::filesystem::exists(path, error);
+        if (std::filesystem::exists(path, error)) {
+            logWarning(logLoginItem, "cannot remove " + path.string());
+            return false;
+        }
+        return true;
     }
     std::filesystem::create_directories(path.parent_path(), error);
     std::ostringstream entry;
@@ -98,11 +106,14 @@ bool LoginItem::setEnabled(bool enabled, const std::filesystem::path& program)
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << entry.str();
-        if (!out.flush())
+        if (!out.flush()) {
+            logWarning(logLoginItem, "cannot write " + temporary.string());
             return false;
+        }
     }
     std::filesystem::rename(temporary, path, error);
     if (error) {
+        logWarning(logLoginItem, "cannot write " + path.string() + ": " + error.message());
         std::filesystem::remove(temporary, error);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "NibLoader.h"
 
+#include "Log.h"
+
 #include "Button.h"
 #include "Image.h"
 #include "Resources.h"
@@ -15,6 +17,10 @@
 #include <stdexcept>
 
 namespace platform {
+
+namespace {
+const LogCategory logInterface("interface");
+}
 
 namespace {
 
@@ -265,7 +271,8 @@ std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibNamedOwner(const std
 {
     auto path = pathForResourceOfType(name, fileType);
     if (!path) {
-        lastErrorText() = "no interface file \"" + name + "." + fileType + "\"";
+        lastErrorText() = "no interface file \"" + name + "." + fileType + "\" in " + resourcesDirectory().string();
+        logWarningOnce(logInterface, name, lastErrorText());
         return std::nullopt;
     }
     std::ifstream in(*path, std::ios::binary);
@@ -273,9 +280,13 @@ std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibNamedOwner(const std
     contents << in.rdbuf();
     if (!in) {
         lastErrorText() = "cannot read " + path->string();
+        logWarningOnce(logInterface, name, lastErrorText());
         return std::nullopt;
     }
-    return load(contents.str(), owner);
+    auto objects = load(contents.str(), owner);
+    if (!objects)
+        logWarningOnce(logInterface, name, path->string() + ": " + lastErrorText());
+    return objects;
 }
 
 std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibFromStringOwner(const std::string& source, NibOwner& owner)

@@ -1,11 +1,15 @@
 #include "Resources.h"
 
+#include "Log.h"
+
 #include <cstdlib>
 #include <system_error>
 
 namespace platform {
 
 namespace {
+
+const LogCategory logResources("resources");
 
 std::optional<std::filesystem::path>& overriddenDirectory()
 {
@@ -57,6 +61,12 @@ std::optional<std::filesystem::path> pathForResourceOfType(const std::string& na
     if (!std::filesystem::exists(path, ec))
         return std::nullopt;
     return path;
+}
+
+void warnMissingResource(const std::string& name, const std::string& type)
+{
+    const std::string file = type.empty() ? name : name + "." + type;
+    logWarningOnce(logResources, file, "missing resource " + file + " in " + resourcesDirectory().string());
 }
 
 }

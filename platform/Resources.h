@@ -15,5 +15,8 @@ void setResourcesDirectory(std::filesystem::path);
 
 // "<dir>/<name>.<type>" when it exists; an empty type looks for the name alone.
 std::optional<std::filesystem::path> pathForResourceOfType(const std::string& name, const std::string& type);
+// Says on stderr, once per resource and process, that a resource the program
+// needs is not there; the picture, text or sound it feeds stays empty.
+void warnMissingResource(const std::string& name, const std::string& type);
 
 }

@@ -1,14 +1,12 @@
 #include "RunLoop.h"
 
 #include "Application.h"
+#include "Log.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,22 +14,21 @@ namespace {
 // A repeating timer with no interval still yields to events between firings.
 constexpr double minimumRepeatInterval = 0.0001;
 
-// ZUB_TICK_LOG=path appends the wall-clock time of every pass that fired a
-// timer, one a line: benchmarks count gravity ticks from it exactly, where
-// the windows' moves on the server only sample them.
+// ZUB_DEBUG=tick logs the wall-clock time of every pass that fired a timer,
+// one a line (with ZUB_LOG_FILE, into that file): benchmarks count gravity
+// ticks from it exactly, where the windows' moves on the server only sample
+// them.
+const LogCategory logTick("tick");
+
 void logTimerPass()
 {
-    static const int fd = [] {
-        const char* path = std::getenv("ZUB_TICK_LOG");
-        return path && *path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
-    }();
-    if (fd < 0)
+    if (!logTick.enabled())
         return;
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     char line[32];
-    const int n = std::snprintf(line, sizeof line, "%lld.%06ld\n", static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
-    (void)!write(fd, line, std::size_t(n));
+    std::snprintf(line, sizeof line, "%lld.%06ld", static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+    logDebug(logTick, line);
 }
 }
 

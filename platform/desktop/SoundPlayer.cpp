@@ -71,6 +71,8 @@ const std::string& SoundPlayer::pathFor(int number)
     if (inserted) {
         if (auto path = pathForResourceOfType("sound-" + std::to_string(number), "wav"))
             it->second = path->string();
+        else
+            warnMissingResource("sound-" + std::to_string(number), "wav");
     }
     return it->second;
 }
