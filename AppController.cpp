@@ -597,3 +597,25 @@ void AppController::menuSelected(platform::MenuItem& item)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");
 }
+
+void AppController::addNote(const std::optional<std::string>& text)
+{
+    // A click on the head ends any editing first; so does this, or the note
+    // being typed would lose its text to the new one.
+    if (!head())
+        return;
+    textDidEndEditing();
+    add();
+    ZubWindow* body = m_zubArray.back().get();
+    if (!text) {
+        platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+            HeadView::editDelay, [] {
+                if (AppController* c = shared())
+                    c->selectLastCreatedField();
+            },
+            false);
+        return;
+    }
+    body->setContent(*text);
+    saveDocs();
+}

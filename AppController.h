@@ -63,6 +63,10 @@ public:
     void add();
     void moveUpHeight(ZubWindow* window, float height);
     void selectLastCreatedField();
+    // A note asked for from outside (the command line), made as a click on
+    // the head makes it: with a text it takes the text as from the editor
+    // and is saved at once; without one the editor opens on it.
+    void addNote(const std::optional<std::string>& text);
     void updateFamilyFor(ZubWindow* window);
     int numberOfBodies() const { return int(m_zubArray.size()); }
 

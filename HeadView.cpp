@@ -38,10 +38,6 @@ constexpr platform::Point rightEyebrowPivot{110, 40};
 constexpr float leftEyebrowPivotX = 90;
 constexpr platform::Rect eyebrowRegion{{0, 0}, {100, 30}};
 
-// The new note's text opens this long after the click, once it has dropped
-// out from under the head.
-constexpr double editDelay = 0.3;
-
 float radians(float degrees)
 {
     return degrees * std::numbers::pi_v<float> / 180;

@@ -23,6 +23,10 @@ public:
     explicit HeadView(platform::Rect frame);
     ~HeadView() override;
 
+    // The new note's text opens this long after the click, once it has
+    // dropped out from under the head.
+    static constexpr double editDelay = 0.3;
+
     bool isFlipped() const override { return true; }
     void updateBgImage() override;
     void drawRect(platform::Rect dirty) override;

@@ -15,6 +15,14 @@ inline constexpr Date distantFuture = std::numeric_limits<double>::infinity();
 
 enum class RunLoopMode { Default, EventTracking };
 
+// A file descriptor watched by the event loop; the watch lasts as long as
+// this handle. Destroying it ends the watch at once, also from inside the
+// watch's own reader.
+class FileDescriptorWatch {
+public:
+    virtual ~FileDescriptorWatch() = default;
+};
+
 // What a backend provides to the run loop: its clock and a way to wait for
 // and handle native events. Timers live in RunLoop, not here, so their modes
 // behave the same on every backend.
@@ -27,6 +35,10 @@ public:
     // deadline has passed already.
     virtual void waitAndProcessEvents(Date deadline) = 0;
     virtual void wake() = 0;
+    // Runs `onReadable` from the loop, in every mode, whenever `fd` has data
+    // to read, has been hung up or has failed. The descriptor stays the
+    // caller's; it must outlive the watch.
+    virtual std::unique_ptr<FileDescriptorWatch> watchForReading(int fd, std::function<void()> onReadable) = 0;
 };
 
 class Timer;

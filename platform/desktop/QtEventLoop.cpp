@@ -17,6 +17,34 @@ namespace {
 // that "no date" (0) never looks like a recent one.
 constexpr double clockStart = 1000.0;
 constexpr long nanosPerSecond = 1'000'000'000L;
+
+class QtDescriptorWatch final : public FileDescriptorWatch {
+public:
+    QtDescriptorWatch(QtEventLoop& loop, int fd, std::function<void()> onReadable)
+        : m_loop(loop)
+        , m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
+        , m_onReadable(std::move(onReadable))
+    {
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            // The reader may end this watch; its own copy keeps it whole.
+            std::function<void()> reader = m_onReadable;
+            reader();
+        });
+    }
+
+    ~QtDescriptorWatch() override
+    {
+        m_notifier->setEnabled(false);
+        QObject::disconnect(m_notifier.get(), nullptr, nullptr, nullptr);
+        m_loop.retireNotifier(std::move(m_notifier));
+    }
+
+private:
+    QtEventLoop& m_loop;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::function<void()> m_onReadable;
+};
+
 }
 
 QtEventLoop::QtEventLoop()
@@ -71,8 +99,19 @@ void QtEventLoop::disarm()
     m_armed = false;
 }
 
+std::unique_ptr<FileDescriptorWatch> QtEventLoop::watchForReading(int fd, std::function<void()> onReadable)
+{
+    return std::make_unique<QtDescriptorWatch>(*this, fd, std::move(onReadable));
+}
+
+void QtEventLoop::retireNotifier(std::unique_ptr<QSocketNotifier> notifier)
+{
+    m_retiredNotifiers.push_back(std::move(notifier));
+}
+
 void QtEventLoop::waitAndProcessEvents(Date deadline)
 {
+    m_retiredNotifiers.clear();
     if (m_beforeWaiting)
         m_beforeWaiting();
     if (deadline <= now()) {

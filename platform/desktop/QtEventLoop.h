@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::desktop {
 
@@ -22,10 +23,15 @@ public:
     Date now() const override;
     void waitAndProcessEvents(Date deadline) override;
     void wake() override;
+    std::unique_ptr<FileDescriptorWatch> watchForReading(int fd, std::function<void()> onReadable) override;
 
     // Runs before every wait, outside any Qt event handler: the backend
     // deletes closed windows' widgets here.
     void setBeforeWaiting(std::function<void()> f) { m_beforeWaiting = std::move(f); }
+
+    // An ended watch's notifier may be the one whose signal is being
+    // handled; it is deleted before the next wait, outside every handler.
+    void retireNotifier(std::unique_ptr<QSocketNotifier>);
 
 private:
     void arm(Date deadline);
@@ -36,6 +42,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_armed = false;
     std::function<void()> m_beforeWaiting;
+    std::vector<std::unique_ptr<QSocketNotifier>> m_retiredNotifiers;
 };
 
 }

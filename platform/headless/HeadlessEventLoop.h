@@ -21,6 +21,9 @@ public:
     Date now() const override { return m_now; }
     void waitAndProcessEvents(Date deadline) override;
     void wake() override { }
+    // Watched descriptors are polled, without waiting, at every wait of the
+    // loop; the headless clock does not move for them.
+    std::unique_ptr<FileDescriptorWatch> watchForReading(int fd, std::function<void()> onReadable) override;
 
     void advanceClock(double seconds);
     void post(Event event, Date at);
@@ -35,11 +38,24 @@ private:
         Event event;
     };
     void deliverDue();
+    // Runs the reader of every watched descriptor that is readable now;
+    // answers whether any ran.
+    bool runReadableWatches();
+    void unwatch(std::uint64_t id);
+    friend class HeadlessDescriptorWatch;
+
+    struct Watched {
+        std::uint64_t id;
+        int fd;
+        std::function<void()> onReadable;
+    };
 
     Date m_now;
     Delivery m_deliver;
     std::vector<Queued> m_queue;
     std::uint64_t m_nextSequence = 0;
+    std::vector<Watched> m_watches;
+    std::uint64_t m_nextWatchId = 1;
 };
 
 }

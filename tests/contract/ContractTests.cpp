@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <string>
+#include <unistd.h>
 
 using namespace platform;
 namespace ws = platform::windowserver;
@@ -208,6 +211,56 @@ TEST_F(ContractTest, DefaultModeTimersFireOnlyOutsideTracking)
     app.mainRunLoop().runModeUntil(RunLoopMode::Default, app.mainRunLoop().now() + 0.1);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(app.mainRunLoop().timerCount(), 0u);
+}
+
+TEST_F(ContractTest, AWatchedDescriptorIsReadFromTheLoopUntilItsWatchEnds)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    std::string got;
+    bool hungUp = false;
+    auto watch = loop.watchForReading(pipeFds[0], [&] {
+        char chunk[16];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
+            got.append(chunk, std::size_t(n));
+        if (n == 0)
+            hungUp = true;
+    });
+    // Loops keep turning until something arrives, as a program's loop does.
+    auto settleUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i)
+            settle();
+    };
+    settle();
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(::write(pipeFds[1], "ab", 2), 2);
+    settleUntil([&] { return !got.empty(); });
+    EXPECT_EQ(got, "ab");
+
+    // A watch that ends itself from its reader is never called again, even
+    // though what woke it is still there to read.
+    int selfEnded = 0;
+    int otherPipe[2];
+    ASSERT_EQ(::pipe2(otherPipe, O_NONBLOCK | O_CLOEXEC), 0);
+    std::unique_ptr<FileDescriptorWatch> once;
+    once = loop.watchForReading(otherPipe[0], [&] {
+        ++selfEnded;
+        once.reset();
+    });
+    ASSERT_EQ(::write(otherPipe[1], "x", 1), 1);
+    settleUntil([&] { return selfEnded > 0; });
+    for (int i = 0; i < 5; ++i)
+        settle();
+    EXPECT_EQ(selfEnded, 1);
+
+    ::close(pipeFds[1]);
+    settleUntil([&] { return hungUp; });
+    EXPECT_TRUE(hungUp) << "a hang-up wakes the reader too";
+    watch.reset();
+    for (int fd : {pipeFds[0], otherPipe[0], otherPipe[1]})
+        ::close(fd);
 }
 
 }

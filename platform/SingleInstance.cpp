@@ -1,0 +1,153 @@
+#include "SingleInstance.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* lockFileName = "zub.lock";
+constexpr const char* fallbackSocketName = "zub.sock";
+
+// FNV-1a: short, stable across builds and machines, and plenty to keep the
+// sockets of a user's few config folders apart.
+std::uint64_t nameHash(const std::string& s)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+// A socket address holds the path and its terminating NUL.
+bool fitsSocketAddress(const std::filesystem::path& p)
+{
+    return p.native().size() < sizeof(sockaddr_un::sun_path);
+}
+
+// The XDG rules for the runtime folder: absolute, ours, closed to others.
+bool isPrivateRuntimeDir(const char* dir)
+{
+    if (!dir || dir[0] != '/')
+        return false;
+    struct stat st = {};
+    if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+}
+
+SingleInstance::SingleInstance(std::filesystem::path configFolder)
+    : m_configFolder(std::move(configFolder))
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(m_configFolder, ignored);
+}
+
+SingleInstance::~SingleInstance()
+{
+    // The lock file stays: removing it would let a third launch lock a new
+    // file while a second still waits on the old one.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+std::filesystem::path SingleInstance::lockPath() const
+{
+    return m_configFolder / lockFileName;
+}
+
+SingleInstance::Lock SingleInstance::acquire()
+{
+    if (m_lockFd >= 0)
+        return Lock::Acquired;
+    const std::string path = lockPath().string();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file we may only read (a read-only folder) still takes a lock.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        m_error = "cannot open " + path + ": " + std::strerror(errno);
+        return Lock::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        if (reason == EWOULDBLOCK)
+            return Lock::HeldElsewhere;
+        m_error = "cannot lock " + path + ": " + std::strerror(reason);
+        return Lock::Failed;
+    }
+    // For messages only: who holds it. The lock itself is the truth, and a
+    // lock whose file cannot be written is still a lock.
+    char pid[32];
+    const int length = std::snprintf(pid, sizeof pid, "%d\n", int(::getpid()));
+    [[maybe_unused]] const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid, std::size_t(length), 0) == length;
+    m_lockFd = fd;
+    return Lock::Acquired;
+}
+
+bool SingleInstance::isHeldElsewhere() const
+{
+    if (m_lockFd >= 0)
+        return false;
+    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+pid_t SingleInstance::holderPid() const
+{
+    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return 0;
+    char text[32] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    int pid = 0;
+    return std::sscanf(text, "%d", &pid) == 1 && pid > 0 ? pid_t(pid) : 0;
+}
+
+std::filesystem::path SingleInstance::socketPath() const
+{
+    return socketPathFor(m_configFolder, std::getenv("XDG_RUNTIME_DIR"));
+}
+
+std::filesystem::path SingleInstance::socketPathFor(const std::filesystem::path& configFolder, const char* runtimeDir)
+{
+    if (isPrivateRuntimeDir(runtimeDir)) {
+        // The real path, so that a folder reached through a symbolic link
+        // (locked through the same file) has the same socket.
+        std::error_code failed;
+        std::filesystem::path real = std::filesystem::canonical(configFolder, failed);
+        if (failed)
+            real = std::filesystem::absolute(configFolder, failed);
+        char name[32];
+        std::snprintf(name, sizeof name, "zub-%016llx.sock", static_cast<unsigned long long>(nameHash(real.string())));
+        std::filesystem::path inRuntime = std::filesystem::path(runtimeDir) / name;
+        if (fitsSocketAddress(inRuntime))
+            return inRuntime;
+    }
+    std::filesystem::path inConfig = configFolder / fallbackSocketName;
+    return fitsSocketAddress(inConfig) ? inConfig : std::filesystem::path();
+}
+
+}
