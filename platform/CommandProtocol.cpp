@@ -108,7 +108,9 @@ Parsed parseNewNote(std::string_view argument, bool hasArgument, std::string_vie
     std::size_t length = 0;
     const char* end = argument.data() + argument.size();
     auto [stop, error] = std::from_chars(argument.data(), end, length);
-    if (argument.empty() || error != std::errc() || stop != end)
+    // One way to write each length, so that a request reads back as written.
+    const bool leadingZero = argument.size() > 1 && argument.front() == '0';
+    if (argument.empty() || leadingZero || error != std::errc() || stop != end)
         return malformed("the text length is not a number");
     if (length > CommandProtocol::maxRequestSize - lineSize)
         return malformed(tooLarge());

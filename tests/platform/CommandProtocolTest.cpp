@@ -55,6 +55,7 @@ TEST(CommandProtocol, MalformedRequestsAreRefusedWithAReason)
         {"length not a number", "new-note five\nHello", "not a number"},
         {"negative length", "new-note -5\nHello", "not a number"},
         {"signed length", "new-note +5\nHello", "not a number"},
+        {"a length with a leading zero", "new-note 05\nHello", "not a number"},
         {"length missing after the space", "new-note \n", "not a number"},
         {"more bytes than the length", "new-note 2\nHello", "unexpected bytes after the text"},
         {"a length past the bound", "new-note 65536\n", "larger than 65536"},
