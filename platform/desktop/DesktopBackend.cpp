@@ -12,8 +12,7 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
 {
     if (QApplication::instance())
         return std::make_unique<desktop::X11Backend>(nullptr);
-    const char* platformOverride = std::getenv("ZUB_QPA_PLATFORM");
-    setenv("QT_QPA_PLATFORM", platformOverride && *platformOverride ? platformOverride : "xcb", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     // One unit is one X pixel: raw moves and shapes are in pixels, and a
     // scaled Qt would disagree with them.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);

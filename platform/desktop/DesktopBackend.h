@@ -10,11 +10,11 @@
 
 namespace platform {
 
-// Makes the Qt application (with the program's arguments) and the backend
-// over it. ZUB_QPA_PLATFORM names another Qt platform instead of xcb (tests
-// use "offscreen"); QT_QPA_PLATFORM is ignored, since desktops set it for
-// their native toolkit session. When the process has a QApplication already,
-// the backend uses that one and leaves it alive.
+// Makes the Qt application (with the program's arguments) on the xcb
+// platform and the backend over it. QT_QPA_PLATFORM is ignored, since
+// desktops set it for their native toolkit session. When the process has a
+// QApplication already, the backend uses that one and leaves it alive; it
+// must be on xcb too.
 std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv);
 
 }

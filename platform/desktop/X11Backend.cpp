@@ -32,16 +32,14 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
-    if (m_x11.available()) {
-        m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
-            const std::uint32_t active = m_x11.activeWindow();
-            if (active && !m_eventFilter.isOurWindow(active))
-                m_active = false;
-        });
-        if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
-            m_motionReported = true;
-            m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
-        }
+    m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
+        const std::uint32_t active = m_x11.activeWindow();
+        if (active && !m_eventFilter.isOurWindow(active))
+            m_active = false;
+    });
+    if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
+        m_motionReported = true;
+        m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
     }
     m_eventLoop.setBeforeWaiting([this] {
         renderPendingWindows();
@@ -95,8 +93,6 @@ void X11Backend::noteXModifierMask(std::uint32_t mask) { m_capsLock = capsLockIn
 
 std::uint32_t X11Backend::currentKeyModifiers()
 {
-    if (!m_x11.available())
-        return modifierFlagsFromQt(QGuiApplication::queryKeyboardModifiers(), false);
     const std::uint16_t mask = m_x11.pointerModifierMask();
     noteXModifierMask(mask);
     return modifierFlagsFromX(mask);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace platform::desktop {
 
@@ -30,11 +31,9 @@ std::vector<xcb_rectangle_t> toXcb(const std::vector<ShapeRect>& rects)
 X11Connection::X11Connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return;
-    m_connection = x11->connection();
+    m_connection = x11 ? x11->connection() : nullptr;
     if (!m_connection)
-        return;
+        throw std::runtime_error("the desktop backend needs Qt on an X server (the xcb platform)");
     int screen = 0;
     if (const char* display = std::getenv("DISPLAY")) {
         char* host = nullptr;
@@ -72,7 +71,7 @@ std::uint32_t X11Connection::atom(const char* name)
 
 void X11Connection::moveWindow(std::uint32_t window, int x, int y)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     const std::uint32_t values[] = {std::uint32_t(x), std::uint32_t(y)};
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
@@ -80,7 +79,7 @@ void X11Connection::moveWindow(std::uint32_t window, int x, int y)
 
 void X11Connection::setWindowGeometry(std::uint32_t window, int x, int y, int width, int height)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     const std::uint32_t values[] = {std::uint32_t(x), std::uint32_t(y), std::uint32_t(width), std::uint32_t(height)};
     xcb_configure_window(m_connection, window,
@@ -89,7 +88,7 @@ void X11Connection::setWindowGeometry(std::uint32_t window, int x, int y, int wi
 
 void X11Connection::raiseWindow(std::uint32_t window)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     const std::uint32_t values[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
@@ -97,7 +96,7 @@ void X11Connection::raiseWindow(std::uint32_t window)
 
 void X11Connection::restackWindow(std::uint32_t window, std::uint32_t sibling, bool above)
 {
-    if (!m_connection || !window || !sibling || window == sibling)
+    if (!window || !sibling || window == sibling)
         return;
     const std::uint32_t values[] = {sibling, std::uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
@@ -105,7 +104,7 @@ void X11Connection::restackWindow(std::uint32_t window, std::uint32_t sibling, b
 
 void X11Connection::setBoundingShape(std::uint32_t window, const std::vector<ShapeRect>& rects)
 {
-    if (!m_connection || !window || !m_hasShape)
+    if (!window || !m_hasShape)
         return;
     const auto xr = toXcb(rects);
     xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
@@ -114,14 +113,14 @@ void X11Connection::setBoundingShape(std::uint32_t window, const std::vector<Sha
 
 void X11Connection::clearBoundingShape(std::uint32_t window)
 {
-    if (!m_connection || !window || !m_hasShape)
+    if (!window || !m_hasShape)
         return;
     xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE);
 }
 
 void X11Connection::setInputShape(std::uint32_t window, const std::vector<ShapeRect>& rects)
 {
-    if (!m_connection || !window || !m_hasShape)
+    if (!window || !m_hasShape)
         return;
     const auto xr = toXcb(rects);
     xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
@@ -136,7 +135,7 @@ void X11Connection::changeAtomListProperty(std::uint32_t window, std::uint32_t p
 
 void X11Connection::setSticky(std::uint32_t window, bool sticky)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     const std::uint32_t state = atom("_NET_WM_STATE");
     const std::uint32_t stickyAtom = atom("_NET_WM_STATE_STICKY");
@@ -154,7 +153,7 @@ void X11Connection::setSticky(std::uint32_t window, bool sticky)
 
 void X11Connection::setShadowHint(std::uint32_t window, bool shadow)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     const std::uint32_t value = shadow ? 1 : 0;
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1, &value);
@@ -162,8 +161,6 @@ void X11Connection::setShadowHint(std::uint32_t window, bool shadow)
 
 bool X11Connection::compositorRunning()
 {
-    if (!m_connection)
-        return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
     auto cookie = xcb_get_selection_owner(m_connection, atom(name.c_str()));
     bool owned = false;
@@ -176,7 +173,7 @@ bool X11Connection::compositorRunning()
 
 std::uint16_t X11Connection::pointerModifierMask()
 {
-    if (!m_connection || !m_root)
+    if (!m_root)
         return 0;
     auto cookie = xcb_query_pointer(m_connection, m_root);
     std::uint16_t mask = 0;
@@ -189,7 +186,7 @@ std::uint16_t X11Connection::pointerModifierMask()
 
 std::uint8_t X11Connection::selectRawPointerMotion()
 {
-    if (!m_connection || !m_root)
+    if (!m_root)
         return 0;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (!extension || !extension->present)
@@ -222,14 +219,14 @@ std::uint8_t X11Connection::selectRawPointerMotion()
 
 void X11Connection::setInputFocus(std::uint32_t window)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
 }
 
 std::uint32_t X11Connection::createContext(std::uint32_t window)
 {
-    if (!m_connection || !window)
+    if (!window)
         return 0;
     const std::uint32_t context = xcb_generate_id(m_connection);
     const std::uint32_t noExposures = 0;
@@ -239,13 +236,13 @@ std::uint32_t X11Connection::createContext(std::uint32_t window)
 
 void X11Connection::freeContext(std::uint32_t context)
 {
-    if (m_connection && context)
+    if (context)
         xcb_free_gc(m_connection, context);
 }
 
 std::uint8_t X11Connection::windowDepth(std::uint32_t window)
 {
-    if (!m_connection || !window)
+    if (!window)
         return 0;
     std::uint8_t depth = 0;
     if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)) {
@@ -258,7 +255,7 @@ std::uint8_t X11Connection::windowDepth(std::uint32_t window)
 void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int top,
     int rows, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
 {
-    if (!m_connection || !window || !context || width <= 0 || rows <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
+    if (!window || !context || width <= 0 || rows <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
         return;
     // Without BIG-REQUESTS a request holds a quarter of a megabyte; a tall
     // note's image goes in bands of rows. The header takes 24 bytes.
@@ -275,13 +272,12 @@ void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::u
 
 void X11Connection::flush()
 {
-    if (m_connection)
-        xcb_flush(m_connection);
+    xcb_flush(m_connection);
 }
 
 std::uint32_t X11Connection::activeWindow()
 {
-    if (!m_connection || !m_root)
+    if (!m_root)
         return 0;
     std::uint32_t window = 0;
     auto cookie = xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
@@ -295,7 +291,7 @@ std::uint32_t X11Connection::activeWindow()
 
 std::uint32_t X11Connection::eventMask(std::uint32_t window)
 {
-    if (!m_connection || !window)
+    if (!window)
         return 0;
     std::uint32_t mask = 0;
     auto cookie = xcb_get_window_attributes(m_connection, window);
@@ -308,7 +304,7 @@ std::uint32_t X11Connection::eventMask(std::uint32_t window)
 
 void X11Connection::setEventMask(std::uint32_t window, std::uint32_t mask)
 {
-    if (!m_connection || !window)
+    if (!window)
         return;
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
 }

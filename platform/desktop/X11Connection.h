@@ -21,11 +21,10 @@ struct ShapeRect {
 
 class X11Connection {
 public:
-    // Takes Qt's connection; `available` is false on any other platform
-    // (offscreen, for instance), where every call does nothing.
+    // Takes Qt's connection; throws std::runtime_error when Qt runs on
+    // another platform (offscreen, for instance).
     X11Connection();
 
-    bool available() const { return m_connection != nullptr; }
     xcb_connection_t* connection() const { return m_connection; }
 
     void moveWindow(std::uint32_t window, int x, int y);
@@ -50,7 +49,7 @@ public:
     // Waits for the server: whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositorRunning();
     // Waits for the server: the X modifier mask held now (Shift, Lock, Control,
-    // Mod1...), or 0 when there is no X connection.
+    // Mod1...).
     std::uint16_t pointerModifierMask();
     // Waits for the server, once: asks for XInput 2 raw motion on the root,
     // which reports every move of the pointer whichever window it is over

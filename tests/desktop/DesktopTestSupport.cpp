@@ -38,14 +38,12 @@ void settle(platform::Application& app)
     for (int i = 0; i < settleRounds; ++i) {
         loop.runOnce(platform::RunLoopMode::Default, loop.now());
         backendOf(app).x11().flush();
-        if (qtConnection)
-            std::free(xcb_get_input_focus_reply(qtConnection, xcb_get_input_focus(qtConnection), nullptr));
+        std::free(xcb_get_input_focus_reply(qtConnection, xcb_get_input_focus(qtConnection), nullptr));
         std::this_thread::sleep_for(settleStep);
     }
     loop.runOnce(platform::RunLoopMode::Default, loop.now());
     backendOf(app).x11().flush();
-    if (qtConnection)
-        std::free(xcb_get_input_focus_reply(qtConnection, xcb_get_input_focus(qtConnection), nullptr));
+    std::free(xcb_get_input_focus_reply(qtConnection, xcb_get_input_focus(qtConnection), nullptr));
 }
 
 void runAndSettle(platform::Application& app, const char* command)

@@ -3,6 +3,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,10 @@ XServerTruth::XServerTruth()
     m_root = it.data->root;
     m_rootVisual = it.data->root_visual;
     m_depth = it.data->root_depth;
+    for (auto depths = xcb_screen_allowed_depths_iterator(it.data); depths.rem; xcb_depth_next(&depths))
+        for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == m_rootVisual)
+                m_rootMasks = {v.data->red_mask, v.data->green_mask, v.data->blue_mask};
 }
 
 XServerTruth::~XServerTruth() { xcb_disconnect(m_connection); }
@@ -144,11 +149,20 @@ std::uint32_t XServerTruth::screenPixel(int x, int y)
     auto r = reply(xcb_get_image_reply(m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
         nullptr));
-    if (!r || xcb_get_image_data_length(r.get()) < 4)
+    const int length = r ? xcb_get_image_data_length(r.get()) : 0;
+    if (length <= 0)
         return 0;
+    // One pixel in the root's own format (16 bits on a 16-bit screen), each
+    // channel widened to 8 bits.
     std::uint32_t pixel = 0;
-    std::memcpy(&pixel, xcb_get_image_data(r.get()), 4);
-    return pixel & 0xFFFFFF;
+    std::memcpy(&pixel, xcb_get_image_data(r.get()), std::size_t(std::min(length, 4)));
+    std::uint32_t rgb = 0;
+    for (const std::uint32_t mask : m_rootMasks) {
+        const int shift = __builtin_ctz(mask);
+        const std::uint32_t top = mask >> shift;
+        rgb = rgb << 8 | ((pixel & mask) >> shift) * 255 / top;
+    }
+    return rgb;
 }
 
 std::uint32_t XServerTruth::createForeignWindow(int x, int y, int width, int height)

@@ -3,6 +3,7 @@
 // What the X server itself says about windows, read over a connection of the
 // test's own, so that nothing the backend believes can stand in for it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_rootVisual = 0;
     int m_depth = 24;
+    // Red, green and blue of a root pixel.
+    std::array<std::uint32_t, 3> m_rootMasks = {0xFF0000, 0x00FF00, 0x0000FF};
 };
 
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session and always cleans up after it.
 #
-#   xvfb-session.sh [--wm] [--compositor] [--monitors] [--size WxH] -- COMMAND...
+#   xvfb-session.sh [--wm] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND...
 #
 # Starts Xvfb on a free display (the server picks it), then openbox with --wm
 # and picom with --compositor; --monitors splits the screen into two RandR
-# monitors side by side (LEFT is primary). The command runs with DISPLAY set
+# monitors side by side (LEFT is primary); --depth16 makes a 16-bit screen
+# without the Composite extension, where no visual has alpha. The command runs with DISPLAY set
 # (and ZUB_XVFB_PID naming the server) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
 # the servers' output (default: discarded).
 set -uo pipefail
@@ -13,19 +14,21 @@ set -uo pipefail
 wm=0
 compositor=0
 monitors=0
+depth=(24)
 size=1280x1024
 while [ $# -gt 0 ]; do
     case "$1" in
         --wm) wm=1 ;;
         --compositor) compositor=1; wm=1 ;;
         --monitors) monitors=1 ;;
+        --depth16) depth=(16 -extension Composite) ;;
         --size) size=$2; shift ;;
         --) shift; break ;;
         *) echo "xvfb-session.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
 done
-[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--compositor] [--monitors] [--size WxH] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND..." >&2; exit 2; }
 
 log=${ZUB_SESSION_LOG:-/dev/null}
 pids=()
@@ -51,7 +54,7 @@ fi
 
 # -displayfd: the server takes the first free display and writes its number.
 exec 9>"$displayfile"
-Xvfb -displayfd 9 -screen 0 "${size}x24" -noreset -nolisten tcp >>"$log" 2>&1 &
+Xvfb -displayfd 9 -screen 0 "${size}x${depth[0]}" "${depth[@]:1}" -noreset -nolisten tcp >>"$log" 2>&1 &
 pids+=($!)
 exec 9>&-
 for _ in $(seq 100); do

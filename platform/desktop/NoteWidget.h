@@ -1,0 +1,44 @@
+#pragma once
+
+// The Qt widget behind a window: paints the window's picture and hands input
+// to the window's input side.
+
+#include <QWidget>
+
+#include <functional>
+
+namespace platform::desktop {
+
+class X11WindowInput;
+
+// Outlives its window briefly when the window goes away inside one of the
+// widget's own event handlers: detached, it hands nothing on.
+class NoteWidget final : public QWidget {
+public:
+    using Painter = std::function<void(QWidget&)>;
+    NoteWidget(X11WindowInput& input, Painter paint, Qt::WindowFlags flags);
+    void detach();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void inputMethodEvent(QInputMethodEvent*) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
+    void wheelEvent(QWheelEvent*) override;
+    void changeEvent(QEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+    X11WindowInput* m_input;
+    Painter m_paint;
+    // Qt may follow the second press of a double click with a double-click
+    // event for the same press; only one of them is passed on.
+    bool m_pressPosted = false;
+};
+
+}

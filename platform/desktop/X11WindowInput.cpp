@@ -1,0 +1,111 @@
+#include "X11WindowInput.h"
+
+#include "EventTranslator.h"
+#include "X11Backend.h"
+
+#include "platform/Application.h"
+#include "platform/Window.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace platform::desktop {
+
+namespace {
+
+// A wheel notch is 120 eighths of a degree: one line.
+constexpr double wheelNotch = 120.0;
+
+void post(const Event& e)
+{
+    if (Application::exists())
+        Application::shared().postEvent(e);
+}
+
+}
+
+X11WindowInput::X11WindowInput(X11Backend& backend, Window& owner, Locator locate)
+    : m_backend(backend)
+    , m_owner(owner)
+    , m_number(owner.windowNumber())
+    , m_locate(std::move(locate))
+{
+}
+
+Event X11WindowInput::baseEvent(EventType type, double globalX, double globalY) const
+{
+    Event e;
+    e.type = type;
+    e.windowNumber = m_number;
+    e.locationOnScreen = m_backend.screenList().systemPointFromGlobal(globalX, globalY);
+    e.locationInWindow = m_locate(globalX, globalY);
+    e.timestamp = m_backend.qtEventLoop().now();
+    return e;
+}
+
+void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
+{
+    const auto type = mouseEventType(qe);
+    if (!type)
+        return;
+    const bool isPress = qe.type() != QEvent::MouseMove;
+    if (isPress)
+        m_backend.currentKeyModifiers(); // refreshes Caps Lock
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
+        m_backend.pressedInOurWindow();
+    const QPointF global = qe.globalPosition();
+    m_backend.notePointerAt(global.x(), global.y());
+    Event e = baseEvent(*type, global.x(), global.y());
+    e.clickCount = clickCount;
+    e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
+    qe.accept();
+    // The event may close and destroy this window: touch nothing after it.
+    post(e);
+}
+
+void X11WindowInput::postKey(QKeyEvent& qe)
+{
+    m_backend.noteXModifierMask(qe.nativeModifiers());
+    Event e = keyEvent(qe, m_backend.capsLock());
+    e.windowNumber = m_number;
+    e.timestamp = m_backend.qtEventLoop().now();
+    e.locationOnScreen = m_backend.mouseLocation();
+    qe.accept();
+    post(e);
+}
+
+void X11WindowInput::postTextInput(const std::string& text)
+{
+    Event e;
+    e.type = EventType::TextInput;
+    e.windowNumber = m_number;
+    e.characters = text;
+    e.timestamp = m_backend.qtEventLoop().now();
+    post(e);
+}
+
+void X11WindowInput::postScroll(QWheelEvent& qe)
+{
+    const QPointF global = qe.globalPosition();
+    Event e = baseEvent(EventType::ScrollWheel, global.x(), global.y());
+    e.deltaX = float(qe.angleDelta().x() / wheelNotch);
+    e.deltaY = float(qe.angleDelta().y() / wheelNotch);
+    e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
+    qe.accept();
+    post(e);
+}
+
+void X11WindowInput::activationChanged(bool active)
+{
+    if (active) {
+        m_wasActive = true;
+        return;
+    }
+    if (!m_wasActive)
+        return;
+    m_wasActive = false;
+    m_owner.nativeDidResignKey();
+}
+
+}

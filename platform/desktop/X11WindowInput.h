@@ -1,0 +1,48 @@
+#pragma once
+
+// A window's input: Qt's mouse, key, text and wheel events as platform
+// events posted to the application, and the window losing the keyboard.
+
+#include "platform/Event.h"
+
+#include <functional>
+#include <string>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace platform {
+class Window;
+}
+
+namespace platform::desktop {
+
+class X11Backend;
+
+class X11WindowInput {
+public:
+    // Where a point in X coordinates of the whole screen lies in the window
+    // (platform window coordinates, through the window's transform).
+    using Locator = std::function<Point(double globalX, double globalY)>;
+
+    X11WindowInput(X11Backend&, Window& owner, Locator);
+
+    // Each of these may close and destroy the window as its last step.
+    void postMouse(QMouseEvent&, int clickCount);
+    void postKey(QKeyEvent&);
+    void postTextInput(const std::string&);
+    void postScroll(QWheelEvent&);
+    void activationChanged(bool active);
+
+private:
+    Event baseEvent(EventType, double globalX, double globalY) const;
+
+    X11Backend& m_backend;
+    Window& m_owner;
+    int m_number;
+    Locator m_locate;
+    bool m_wasActive = false;
+};
+
+}

@@ -1,0 +1,68 @@
+#include "X11WindowShape.h"
+
+#include "AlphaShape.h"
+
+namespace platform::desktop {
+
+namespace {
+
+// Without a compositor a half-transparent pixel shows its colour over black:
+// only the mostly opaque ones are shown.
+constexpr int boundingAlphaWithoutCompositor = 128;
+// Every pixel that shows anything takes clicks; the others let them through.
+constexpr int inputAlpha = 1;
+
+void computeShapes(const QImage& image, bool compositor, std::vector<ShapeRect>& input,
+    std::vector<ShapeRect>& bounding, QImage& flattened)
+{
+    input = shapeFromAlpha(image, inputAlpha);
+    if (compositor) {
+        bounding.clear();
+        flattened = QImage();
+    } else {
+        bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor);
+        flattened = opaqueInsideShape(image, boundingAlphaWithoutCompositor);
+    }
+}
+
+}
+
+void X11WindowShape::forget()
+{
+    m_appliedKey = 0;
+    m_hasBoundingShape = false;
+}
+
+void X11WindowShape::apply(X11Connection& x11, std::uint32_t window, const QImage& shown, bool upright,
+    bool compositor)
+{
+    const qint64 key = shown.cacheKey();
+    if (key == m_appliedKey && compositor == m_appliedWithCompositor)
+        return;
+    std::vector<ShapeRect> turnedInput, turnedBounding;
+    const std::vector<ShapeRect>* input = &turnedInput;
+    const std::vector<ShapeRect>* bounding = &turnedBounding;
+    if (upright) {
+        if (m_upright.imageKey != key || m_upright.compositor != compositor) {
+            computeShapes(shown, compositor, m_upright.input, m_upright.bounding, m_upright.flattened);
+            m_upright.imageKey = key;
+            m_upright.compositor = compositor;
+        }
+        input = &m_upright.input;
+        bounding = &m_upright.bounding;
+        m_flattened = m_upright.flattened;
+    } else {
+        computeShapes(shown, compositor, turnedInput, turnedBounding, m_flattened);
+    }
+    x11.setInputShape(window, *input);
+    // Even an unchanged bounding shape exposes the whole window again.
+    if (!compositor)
+        x11.setBoundingShape(window, *bounding);
+    else if (m_hasBoundingShape)
+        x11.clearBoundingShape(window);
+    m_hasBoundingShape = !compositor;
+    m_appliedKey = key;
+    m_appliedWithCompositor = compositor;
+}
+
+}
