@@ -153,10 +153,12 @@ int reportAnswer(const platform::SingleInstance& instance, const Options& option
 // gone meanwhile, so that this launch takes its place.
 std::optional<int> tellRunningZub(const platform::SingleInstance& instance, const Options& options)
 {
-    const std::filesystem::path path = instance.socketPath();
     const platform::CommandRequest request = requestFor(options);
     const double giveUp = secondsNow() + listenGrace;
     for (;;) {
+        std::filesystem::path path = instance.holderSocketPath();
+        if (path.empty())
+            path = instance.socketPath();
         const auto outcome = platform::CommandClient::send(path, request, answerTimeout);
         using Status = platform::CommandClient::Outcome::Status;
         if (outcome.status == Status::Answered)

@@ -21,6 +21,8 @@ constexpr int listenBacklog = 16;
 // Reads per readiness of a connection; a request is never larger than this
 // many chunks.
 constexpr std::size_t readChunk = 4096;
+// After accepting failed (no descriptor left), the next try waits this long.
+constexpr double acceptRetryInterval = 1.0;
 
 std::string reasonText(int error)
 {
@@ -56,6 +58,8 @@ CommandServer::CommandServer(std::filesystem::path socketPath)
 CommandServer::~CommandServer()
 {
     m_listenWatch.reset();
+    if (m_resume)
+        m_resume->invalidate();
     while (!m_connections.empty())
         close(*m_connections.back());
     if (m_listenFd < 0)
@@ -127,10 +131,10 @@ void CommandServer::acceptConnections()
     for (;;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-                logWarningOnce(logCommands, "accept", "cannot take a command connection: " + reasonText(errno));
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                pauseListening(reasonText(errno));
             return;
         }
         auto connection = std::make_unique<Connection>();
@@ -153,6 +157,17 @@ void CommandServer::acceptConnections()
         c.watch = m_loop->implementation().watchForReading(fd, [this, &c] { readFrom(c); });
         c.deadline = schedule(requestTimeout, [this, &c] { answerAndClose(c, {false, "no whole request in time"}); });
     }
+}
+
+void CommandServer::pauseListening(const std::string& reason)
+{
+    // Out of descriptors, say: the waiting connection stays readable, and
+    // watching it meanwhile would only spin the loop.
+    logWarningOnce(logCommands, "accept", "cannot take a command connection: " + reason);
+    m_listenWatch.reset();
+    m_resume = schedule(acceptRetryInterval, [this] {
+        m_listenWatch = m_loop->implementation().watchForReading(m_listenFd, [this] { acceptConnections(); });
+    });
 }
 
 void CommandServer::readFrom(Connection& c)

@@ -56,6 +56,7 @@ private:
     struct Connection;
     void listen();
     void acceptConnections();
+    void pauseListening(const std::string& reason);
     void readFrom(Connection&);
     void carryOut(Connection&);
     void answerAndClose(Connection&, const CommandReply&);
@@ -72,6 +73,7 @@ private:
     RunLoop* m_loop = nullptr;
     Handler m_handler;
     std::unique_ptr<FileDescriptorWatch> m_listenWatch;
+    std::shared_ptr<Timer> m_resume;
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -91,11 +92,11 @@ SingleInstance::Lock SingleInstance::acquire()
         m_error = "cannot lock " + path + ": " + std::strerror(reason);
         return Lock::Failed;
     }
-    // For messages only: who holds it. The lock itself is the truth, and a
-    // lock whose file cannot be written is still a lock.
-    char pid[32];
-    const int length = std::snprintf(pid, sizeof pid, "%d\n", int(::getpid()));
-    [[maybe_unused]] const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid, std::size_t(length), 0) == length;
+    // Who holds it and where it listens, for later launches. The lock itself
+    // is the truth, and a lock whose file cannot be written is still a lock.
+    const std::string about = std::to_string(::getpid()) + "\n" + socketPath().string() + "\n";
+    [[maybe_unused]] const bool written = ::ftruncate(fd, 0) == 0
+        && ::pwrite(fd, about.data(), about.size(), 0) == ssize_t(about.size());
     m_lockFd = fd;
     return Lock::Acquired;
 }
@@ -112,18 +113,37 @@ bool SingleInstance::isHeldElsewhere() const
     return held;
 }
 
-pid_t SingleInstance::holderPid() const
+std::string SingleInstance::lockFileLine(int index) const
 {
     const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return 0;
-    char text[32] = {};
+        return {};
+    // A pid and a socket address: well under this.
+    char text[512] = {};
     const ssize_t got = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    if (got <= 0)
-        return 0;
+    std::string_view rest(text, got > 0 ? std::size_t(got) : 0);
+    for (int line = 0;; ++line) {
+        const std::size_t end = rest.find('\n');
+        // Only whole lines: the holder may be writing them right now.
+        if (end == std::string_view::npos)
+            return {};
+        if (line == index)
+            return std::string(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+}
+
+pid_t SingleInstance::holderPid() const
+{
+    const std::string line = lockFileLine(0);
     int pid = 0;
-    return std::sscanf(text, "%d", &pid) == 1 && pid > 0 ? pid_t(pid) : 0;
+    return std::sscanf(line.c_str(), "%d", &pid) == 1 && pid > 0 ? pid_t(pid) : 0;
+}
+
+std::filesystem::path SingleInstance::holderSocketPath() const
+{
+    return lockFileLine(1);
 }
 
 std::filesystem::path SingleInstance::socketPath() const

@@ -31,6 +31,10 @@ public:
     bool isHeldElsewhere() const;
     // The process id the holder wrote into the lock file; 0 when unknown.
     pid_t holderPid() const;
+    // Where the holder said it listens; empty when it has not said (yet).
+    // Launches from another session may see another XDG_RUNTIME_DIR, so
+    // they go where the holder is rather than where they would be.
+    std::filesystem::path holderSocketPath() const;
     const std::string& error() const { return m_error; }
 
     const std::filesystem::path& configFolder() const { return m_configFolder; }
@@ -45,6 +49,9 @@ public:
     static std::filesystem::path socketPathFor(const std::filesystem::path& configFolder, const char* runtimeDir);
 
 private:
+    // The lock file's lines: the holder's process id, its socket's path.
+    std::string lockFileLine(int index) const;
+
     std::filesystem::path m_configFolder;
     int m_lockFd = -1;
     std::string m_error;

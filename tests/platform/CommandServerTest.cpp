@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -219,6 +220,37 @@ TEST_F(CommandServerTest, SlowAndSurplusConnectionsAreDropped)
     backend.runFor(0);
     EXPECT_EQ(ask("quit\n"), "error busy\n");
     EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(CommandServerTest, OutOfDescriptorsTheServerWaitsInsteadOfSpinning)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need free descriptors";
+#endif
+    std::vector<std::string> warnings;
+    setLogSinkForTesting([&](LogLevel, std::string_view, std::string_view message) { warnings.emplace_back(message); });
+    start();
+    const int fd = connectPeer();
+    sendAll(fd, "activate\n");
+    // Every descriptor below the lowest free one is in use: none is left.
+    rlimit was = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = was;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    // A loop that kept watching the waiting connection would never get past here.
+    backend.runFor(0.5);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    EXPECT_TRUE(handled.empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("cannot take a command connection"), std::string::npos) << warnings[0];
+    setLogSinkForTesting({});
+
+    backend.runFor(1);
+    EXPECT_EQ(answerOf(fd), "ok\n") << "taken once descriptors are free again";
+    EXPECT_EQ(handled.size(), 1u);
 }
 
 TEST_F(CommandServerTest, TheSocketIsPrivateReplacesAStaleOneAndGoesWithTheServer)

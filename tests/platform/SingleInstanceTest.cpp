@@ -63,6 +63,23 @@ TEST_F(SingleInstanceTest, ASecondHolderIsRefusedUntilTheFirstLetsGo)
     EXPECT_EQ(second.acquire(), SingleInstance::Lock::Acquired);
 }
 
+TEST_F(SingleInstanceTest, ALaunchFromAnotherSessionFindsWhereTheHolderListens)
+{
+    const fs::path runtime = privateFolder("run");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    SingleInstance holder(config);
+    ASSERT_EQ(holder.acquire(), SingleInstance::Lock::Acquired);
+    const fs::path listening = holder.socketPath();
+    EXPECT_EQ(listening.parent_path(), runtime);
+
+    // A session without the runtime folder would look in the config folder.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    SingleInstance later(config);
+    EXPECT_EQ(later.socketPath(), config / "zub.sock");
+    EXPECT_EQ(later.holderSocketPath(), listening);
+    EXPECT_EQ(later.holderPid(), ::getpid());
+}
+
 TEST_F(SingleInstanceTest, TheLockGoesWithAProcessThatIsKilled)
 {
     int ready[2];
