@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One Zub per config folder, and its command line, in the real program: help,
 # version and usage errors without a display; a second launch hands over and
-# leaves one head; --new-note with and without a text; --quit saves what is
+# leaves one head, also from another X display or none; --new-note with and
+# without a text; --quit saves what is
 # being typed; a socket left by SIGKILL is replaced; a connection from another
 # user is refused and the running Zub carries on.
 #
@@ -73,6 +74,14 @@ sleep 0.5
 rc=0
 env -u DISPLAY "$zub" 2>"$work/err" || rc=$?
 [ "$rc" -eq 0 ] && grep -q "already running" "$work/err" || fail "launch without DISPLAY: $rc, $(cat "$work/err")"
+# Nor on a second X display of the same user: no head appears there.
+rc=0
+"$(dirname "$0")/xvfb-session.sh" -- bash -c '
+    "$1" 2>"$2" || exit $?
+    sleep 0.5
+    [ -z "$(xdotool search --name "^Head\$" 2>/dev/null)" ] || exit 9' _ "$zub" "$work/err" || rc=$?
+[ "$rc" -eq 0 ] && grep -q "already running" "$work/err" || fail "launch on a second display: status $rc, $(cat "$work/err")"
+[ "$(heads)" -eq 1 ] || fail "$(heads) heads after a launch on a second display"
 echo "single-instance: second launch handed over in $took ms"
 
 # --- --new-note TEXT: saved by the time the command returns.
