@@ -2,9 +2,9 @@
 # One Zub per config folder, and its command line, in the real program: help,
 # version and usage errors without a display; a second launch hands over and
 # leaves one head, also from another X display or none; --new-note with and
-# without a text; --quit saves what is
-# being typed; a socket left by SIGKILL is replaced; a connection from another
-# user is refused and the running Zub carries on.
+# without a text; --quit saves what is being typed; a socket left by SIGKILL
+# is replaced; a connection from another user is refused and the running Zub
+# carries on.
 #
 #   single-instance.sh ZUB DEFAULTS_CHECK COMMAND_PEER   (inside an X session with a window manager)
 #
