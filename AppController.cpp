@@ -2,6 +2,7 @@
 
 #include "HeadView.h"
 #include "CheckboxTextView/ColorCheckbox/ColorCheckbox.h"
+#include "LaunchLayout.h"
 #include "ScreenUtil.h"
 
 #include "platform/Resources.h"
@@ -155,12 +156,33 @@ platform::Dictionary readablePartOf(const platform::Dictionary& record)
 
 void AppController::restoreBodies()
 {
+    m_restoring = true;
+    std::vector<std::optional<LaunchLayout::Place>> places = makeSavedBodies();
+    m_restoring = false;
+
+    std::vector<ZubWindow*> bodies;
+    for (std::size_t i = 1; i < m_zubArray.size(); ++i)
+        bodies.push_back(m_zubArray[i].get());
+    std::optional<LaunchLayout::Place> headPlace;
+    if (LaunchLayout::remembersLayout()) {
+        if (const platform::Value* saved = defaults().objectForKey(LaunchLayout::headPlaceKey))
+            headPlace = LaunchLayout::placeFromValue(*saved);
+    } else {
+        places.clear();
+    }
+    if (ZubWindow* h = head())
+        LaunchLayout::arrange(*h, bodies, places, headPlace, ScreenUtil::screenFrames());
+}
+
+std::vector<std::optional<LaunchLayout::Place>> AppController::makeSavedBodies()
+{
+    std::vector<std::optional<LaunchLayout::Place>> places;
     const platform::Value* saved = defaults().objectForKey("SavedDocuments");
     if (!saved)
-        return;
+        return places;
     if (!saved->asList()) {
         keepAside(*saved, unreadableDocumentsKey);
-        return;
+        return places;
     }
     // A copy: keeping values aside writes to the defaults while we walk.
     platform::List records = *saved->asList();
@@ -173,12 +195,21 @@ void AppController::restoreBodies()
         add();
         platform::Dictionary readable = readablePartOf(*dictionary);
         m_zubArray.back()->setProperty(readable);
+        // The place is the layout's, not the body's: saving writes it anew.
+        std::optional<LaunchLayout::Place> place;
+        if (auto it = dictionary->find(LaunchLayout::placeKey); it != dictionary->end()) {
+            place = LaunchLayout::placeFromValue(it->second);
+            if (place)
+                readable.insert(*it);
+        }
+        places.push_back(place);
         // What the body could not take (a colour that does not read back, a
         // text that is not a string, keys of another version) would be gone
         // after the next save: keep the whole record as it was.
         if (readable != *dictionary)
             keepAside(record, unreadableDocumentsKey);
     }
+    return places;
 }
 
 void AppController::keepAside(const platform::Value& value, const char* key)
@@ -201,6 +232,16 @@ void AppController::applicationDidBecomeActive()
 {
     for (const auto& window : m_zubArray)
         window->orderFront();
+    // List order puts the head at the back; where other stacks reach over it
+    // (more notes than the screens hold side by side) it must stay in sight.
+    if (ZubWindow* h = head()) {
+        platform::Rect face = h->frame();
+        bool covered = std::any_of(m_zubArray.begin() + 1, m_zubArray.end(), [&](const auto& w) {
+            return !platform::intersection(face, w->frame()).isEmpty();
+        });
+        if (covered)
+            h->orderFront();
+    }
     // On X the application also becomes active when the input window takes
     // the keyboard, just as editing starts: the editor must stay in front of
     // the windows raised here, or the typing goes on out of sight.
@@ -301,14 +342,33 @@ void AppController::textDidEndEditing()
 
 void AppController::saveDocs()
 {
+    bool remember = LaunchLayout::remembersLayout();
+    std::vector<LaunchLayout::Place> places;
+    if (remember) {
+        std::vector<ZubWindow*> windows;
+        for (const auto& window : m_zubArray)
+            windows.push_back(window.get());
+        places = LaunchLayout::placesOf(windows);
+    }
     platform::List documents;
-    for (const auto& window : m_zubArray) {
-        if (!window->isHead())
-            documents.push_back(window->property());
+    for (std::size_t i = 0; i < m_zubArray.size(); ++i) {
+        const ZubWindow& window = *m_zubArray[i];
+        if (window.isHead())
+            continue;
+        platform::Dictionary record = window.property();
+        if (remember)
+            record[LaunchLayout::placeKey] = LaunchLayout::valueOfPlace(places[i]);
+        documents.emplace_back(std::move(record));
     }
     defaults().setObjectForKey(std::move(documents), "SavedDocuments");
-    if (ZubWindow* h = head())
+    if (ZubWindow* h = head()) {
         defaults().setObjectForKey(platform::archivedDataWithRootObject(h->color()), "headColor");
+        // Switched off, the layout is forgotten with the next save.
+        if (remember)
+            defaults().setObjectForKey(LaunchLayout::valueOfPlace(places.front()), LaunchLayout::headPlaceKey);
+        else
+            defaults().removeObjectForKey(LaunchLayout::headPlaceKey);
+    }
     defaults().synchronize();
 }
 
@@ -343,6 +403,8 @@ void AppController::add()
     ZubWindow* h = head();
     if (!h)
         return;
+    if (!m_restoring)
+        hopHeadIfItsStackIsFull(bodySize.height);
     auto window = std::make_unique<ZubWindow>(platform::Rect{{0, 0}, bodySize});
     window->setupForBody();
     window->setColor(colorForNewBody());
@@ -397,6 +459,16 @@ void AppController::updateFamilyFor(ZubWindow* window)
 {
     if (!window)
         return;
+    relinkFamilyFor(window);
+    // The windows above re-link to the ones they rest on, so only the whole
+    // stack's top can have grown past the screen's.
+    ZubWindow* support = window->parent();
+    if (support && !m_restoring && restingTopOf(window->lastChild()) > screenOfStackOf(window).maxY())
+        moveAside(window, support->lastParent());
+}
+
+void AppController::relinkFamilyFor(ZubWindow* window)
+{
     if (ZubWindow* below = window->parent())
         below->setChild(nullptr);
     window->setParent(nullptr);
@@ -424,7 +496,139 @@ void AppController::updateFamilyFor(ZubWindow* window)
     if (best)
         best->setChild(window);
     if (ZubWindow* above = window->child())
-        updateFamilyFor(above);
+        relinkFamilyFor(above);
+}
+
+platform::Rect AppController::screenOfStackOf(const ZubWindow* window) const
+{
+    std::vector<platform::Rect> frames = ScreenUtil::screenFrames();
+    const ZubWindow* bottom = window;
+    while (bottom->parent())
+        bottom = bottom->parent();
+    std::optional<std::size_t> index = ScreenUtil::screenOfStack(frames, bottom->frame());
+    return index ? frames[*index] : platform::Rect{};
+}
+
+float AppController::restingBottomOf(const ZubWindow* window) const
+{
+    return screenOfStackOf(window).minY() + window->parentsHeight();
+}
+
+float AppController::restingTopOf(const ZubWindow* window) const
+{
+    return restingBottomOf(window) + window->frame().size.height;
+}
+
+namespace {
+
+// Touching edges do not count: windows side by side share an edge line.
+bool overlapsSideways(const platform::Rect& a, float x, float width)
+{
+    return a.minX() < x + width && x < a.maxX();
+}
+
+}
+
+std::optional<StackLayout::Column> AppController::columnWithRoom(const ZubWindow* stackBottom, float height,
+                                                                 const ZubWindow* moving, bool emptyOnly) const
+{
+    std::vector<platform::Rect> frames = ScreenUtil::screenFrames();
+    std::optional<std::size_t> home = ScreenUtil::screenOfStack(frames, stackBottom->frame());
+    if (!home)
+        return std::nullopt;
+    float x = stackBottom->frame().origin.x;
+    std::size_t count = StackLayout::columnsThatFitBeside(frames, *home, x);
+    for (const StackLayout::Column& column : StackLayout::columnsBeside(frames, *home, x, count)) {
+        const platform::Rect& screen = frames[column.screen];
+        float top = screen.minY();
+        bool empty = true;
+        for (const auto& each : m_zubArray) {
+            const ZubWindow* k = each.get();
+            bool carried = moving && (k == moving || moving->isChildMember(k));
+            if (carried || k->deleteMe() || k->horizontalVelocity() != 0
+                || !overlapsSideways(k->frame(), column.x, StackLayout::columnWidth))
+                continue;
+            empty = false;
+            top = std::max(top, restingTopOf(k));
+        }
+        if (emptyOnly && !empty)
+            continue;
+        if (top + height <= screen.maxY())
+            return column;
+    }
+    return std::nullopt;
+}
+
+void AppController::moveAside(ZubWindow* window, const ZubWindow* stackBottom)
+{
+    float height = 0;
+    for (const ZubWindow* w = window; w; w = w->child())
+        height += w->frame().size.height;
+    std::optional<StackLayout::Column> column = columnWithRoom(stackBottom, height, window, false);
+    if (ZubWindow* below = window->parent())
+        below->setChild(nullptr);
+    window->setParent(nullptr);
+    if (column) {
+        window->moveXAndY(column->x - window->frame().origin.x, 0);
+        relinkFamilyFor(window);
+    } else {
+        standOnTheBottomBeside(window, stackBottom);
+    }
+}
+
+void AppController::standOnTheBottomBeside(ZubWindow* window, const ZubWindow* stackBottom)
+{
+    // No room anywhere (the screens full of stacks): on the bottom of the
+    // screen in the first column beside, in front of what stands there, so
+    // that nothing rests above the top and what moved can still be clicked.
+    std::vector<platform::Rect> frames = ScreenUtil::screenFrames();
+    if (std::optional<std::size_t> home = ScreenUtil::screenOfStack(frames, stackBottom->frame())) {
+        float x = stackBottom->frame().origin.x;
+        StackLayout::Column beside = StackLayout::columnsBeside(frames, *home, x, 1).front();
+        window->moveXAndY(beside.x - window->frame().origin.x, 0);
+    }
+    window->orderFrontChildren();
+}
+
+void AppController::keepStackOnScreen(ZubWindow* grown)
+{
+    if (!grown || m_restoring)
+        return;
+    float top = screenOfStackOf(grown).maxY();
+    for (ZubWindow* w = grown->child(); w; w = w->child()) {
+        if (restingTopOf(w) > top) {
+            moveAside(w, grown->lastParent());
+            fall(w);
+            return;
+        }
+    }
+}
+
+void AppController::hopHeadIfItsStackIsFull(float growth)
+{
+    ZubWindow* h = head();
+    ZubWindow* top = h->lastChild();
+    if (restingTopOf(top) + growth <= screenOfStackOf(h).maxY())
+        return;
+    float height = growth;
+    for (const ZubWindow* w = h; w; w = w->child())
+        height += w->frame().size.height;
+    const ZubWindow* bottom = h->lastParent();
+    // The bottom of the screen first; a stack that still has room will do.
+    std::optional<StackLayout::Column> column = columnWithRoom(bottom, height, h, true);
+    if (!column)
+        column = columnWithRoom(bottom, height, h, false);
+
+    if (ZubWindow* below = h->parent())
+        below->setChild(nullptr);
+    h->setParent(nullptr);
+    if (column) {
+        h->moveXAndY(column->x - h->frame().origin.x, 0);
+        relinkFamilyFor(h);
+    } else {
+        standOnTheBottomBeside(h, bottom);
+    }
+    fall(h);
 }
 
 void AppController::fall(ZubWindow* window)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "LaunchLayout.h"
 #include "MainMenu.h"
+#include "StackLayout.h"
 #include "TextInputWindow.h"
 #include "ZubWindow.h"
 
@@ -67,7 +69,13 @@ public:
     // the head makes it: with a text it takes the text as from the editor
     // and is saved at once; without one the editor opens on it.
     void addNote(const std::optional<std::string>& text);
+    // Re-links as the stacking rules say; a stack that grows taller than
+    // its screen by it sends the window, with what it carries, to a column
+    // beside with room.
     void updateFamilyFor(ZubWindow* window);
+    // A body grew: the windows above it that no longer fit below the top of
+    // its screen go to a column beside with room.
+    void keepStackOnScreen(ZubWindow* grown);
     int numberOfBodies() const { return int(m_zubArray.size()); }
 
     // Gravity.
@@ -97,6 +105,16 @@ private:
     void forgetWindow(const ZubWindow* gone);
     void createHead();
     void restoreBodies();
+    std::vector<std::optional<LaunchLayout::Place>> makeSavedBodies();
+    void relinkFamilyFor(ZubWindow* window);
+    void hopHeadIfItsStackIsFull(float growth);
+    void moveAside(ZubWindow* window, const ZubWindow* stackBottom);
+    void standOnTheBottomBeside(ZubWindow* window, const ZubWindow* stackBottom);
+    float restingBottomOf(const ZubWindow* window) const;
+    float restingTopOf(const ZubWindow* window) const;
+    platform::Rect screenOfStackOf(const ZubWindow* window) const;
+    std::optional<StackLayout::Column> columnWithRoom(const ZubWindow* stackBottom, float height,
+                                                      const ZubWindow* moving, bool emptyOnly) const;
     void createMainMenu();
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);
@@ -112,4 +130,8 @@ private:
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;
+    // While the launch makes the saved bodies: they stand in one stack above
+    // the screens until it shares them out, so no rule of the screen's room
+    // applies yet.
+    bool m_restoring = false;
 };

@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "AppController.h"
+#include "LaunchLayout.h"
 
 #include "platform/Application.h"
 #include "platform/LoginItem.h"
@@ -23,6 +24,7 @@ MainMenu::MainMenu(AppController& controller)
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
     addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
+    addItem("Remember Layout", RememberLayoutTag, [this] { toggleRememberLayout(); });
     addItem("Start at Login", StartAtLoginTag, [this] { toggleStartAtLogin(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Visit Web Site", WebsiteTag, [this] { m_controller.gotoWebsite(); });
@@ -71,6 +73,7 @@ void MainMenu::updateItems()
     // new note a random colour, anything else the last chosen one.
     m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
     m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
+    m_menu.itemWithTag(RememberLayoutTag)->setChecked(LaunchLayout::remembersLayout());
     m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
 }
 
@@ -86,6 +89,15 @@ void MainMenu::toggleRandomColors()
 {
     defaults().setIntegerForKey(defaults().integerForKey("colorSetting") == 0 ? 1 : 0, "colorSetting");
     defaults().synchronize();
+    updateItems();
+}
+
+void MainMenu::toggleRememberLayout()
+{
+    defaults().setBoolForKey(!LaunchLayout::remembersLayout(), LaunchLayout::rememberLayoutKey);
+    // The places go with the notes: saved now, so that a launch after a
+    // crash already finds them (or no longer finds them).
+    m_controller.saveDocs();
     updateItems();
 }
 

@@ -3,7 +3,9 @@
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 // Which screen the mouse is on, and where a dragged window goes so that the
 // point grabbed stays under the mouse. Nothing is cached: screens come and go.
@@ -16,4 +18,11 @@ public:
     // A rectangle of r's size moved by whole units so that p (relative to r's
     // origin) lies under the mouse; kept below the main screen's menu bar.
     static platform::Rect alignPointToMouseInRect(platform::Point p, platform::Rect r);
+    // The screen a stack whose lowest window has this frame stands on, as an
+    // index into `frames`: of the screens beside or under it, the one
+    // nearest its bottom edge; the nearest screen of all when none is.
+    // Null only without screens.
+    static std::optional<std::size_t> screenOfStack(const std::vector<platform::Rect>& frames, platform::Rect bottom);
+    // The screens' frames, element 0 the main screen.
+    static std::vector<platform::Rect> screenFrames();
 };
