@@ -202,6 +202,15 @@ TEST_P(ManyNotesOnScreens, LaunchSharesTheNotesIntoStacksThatFit)
                 after.back().push_back(w->frame());
         }
         EXPECT_EQ(after, before);
+
+        // Two more notes from the head: it stays in sight, the stacks on the screens.
+        controller->add();
+        controller->add();
+        settle();
+        expectAllAtRestOnScreens();
+        expectHeadInSight();
+        controller->applicationDidBecomeActive();
+        expectHeadInSight();
     }
 }
 
@@ -371,6 +380,30 @@ TEST_F(RememberLayout, AStackOfAMonitorNoLongerThereGoesToTheNearestScreen)
     EXPECT_EQ(body(4)->frame().origin, (platform::Point{1720, 0}));
     EXPECT_EQ(body(2)->frame().origin, (platform::Point{300, 0}));
     EXPECT_EQ(body(1)->frame().origin, (platform::Point{860, 0}));
+    expectAllAtRestOnScreens();
+    expectHeadInSight();
+}
+
+TEST_F(RememberLayout, ASavedStackTallerThanItsScreenNowAllowsKeepsWhatFitsAndTheRestStandsBeside)
+{
+    quit();
+    saveNotes(30, true);
+    platform::List records = savedDocuments();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        (*records[i].asDictionary())[LaunchLayout::placeKey] = LaunchLayout::valueOfPlace({0, std::int64_t(i), 100, 0});
+    defaults().setObjectForKey(records, "SavedDocuments");
+    defaults().synchronize();
+    useScreens({makeRect(0, 0, 1920, 1080)});
+    relaunch();
+    settle();
+    auto all = stacks();
+    ASSERT_EQ(all.size(), 3u);
+    // 26 of 40 fit below the margin; the other four stand beside, in order.
+    EXPECT_EQ(all[0].size(), 26u);
+    EXPECT_EQ(all[0].front()->frame().origin.x, 100);
+    ASSERT_EQ(all[1].size(), 4u);
+    EXPECT_EQ(all[1].front(), body(27));
+    EXPECT_EQ(all[1].front()->frame().origin.x, 320);
     expectAllAtRestOnScreens();
     expectHeadInSight();
 }
