@@ -529,8 +529,8 @@ bool overlapsSideways(const platform::Rect& a, float x, float width)
 
 }
 
-std::optional<StackLayout::Column> AppController::columnWithRoom(const ZubWindow* stackBottom, float height,
-                                                                 const ZubWindow* moving, bool emptyOnly) const
+std::optional<AppController::ColumnTop> AppController::columnWithRoom(const ZubWindow* stackBottom, float height,
+                                                                     const ZubWindow* moving, bool emptyOnly) const
 {
     std::vector<platform::Rect> frames = ScreenUtil::screenFrames();
     std::optional<std::size_t> home = ScreenUtil::screenOfStack(frames, stackBottom->frame());
@@ -554,9 +554,17 @@ std::optional<StackLayout::Column> AppController::columnWithRoom(const ZubWindow
         if (emptyOnly && !empty)
             continue;
         if (top + height <= screen.maxY())
-            return column;
+            return ColumnTop{column, top};
     }
     return std::nullopt;
+}
+
+void AppController::moveIntoColumn(ZubWindow* window, const ColumnTop& target)
+{
+    // Never lower than what stands there: it falls onto it, not through it.
+    platform::Point o = window->frame().origin;
+    window->moveXAndY(target.column.x - o.x, std::max(0.0f, target.top - o.y));
+    relinkFamilyFor(window);
 }
 
 void AppController::moveAside(ZubWindow* window, const ZubWindow* stackBottom)
@@ -564,13 +572,12 @@ void AppController::moveAside(ZubWindow* window, const ZubWindow* stackBottom)
     float height = 0;
     for (const ZubWindow* w = window; w; w = w->child())
         height += w->frame().size.height;
-    std::optional<StackLayout::Column> column = columnWithRoom(stackBottom, height, window, false);
+    std::optional<ColumnTop> column = columnWithRoom(stackBottom, height, window, false);
     if (ZubWindow* below = window->parent())
         below->setChild(nullptr);
     window->setParent(nullptr);
     if (column) {
-        window->moveXAndY(column->x - window->frame().origin.x, 0);
-        relinkFamilyFor(window);
+        moveIntoColumn(window, *column);
     } else {
         standOnTheBottomBeside(window, stackBottom);
     }
@@ -615,7 +622,7 @@ void AppController::hopHeadIfItsStackIsFull(float growth)
         height += w->frame().size.height;
     const ZubWindow* bottom = h->lastParent();
     // The bottom of the screen first; a stack that still has room will do.
-    std::optional<StackLayout::Column> column = columnWithRoom(bottom, height, h, true);
+    std::optional<ColumnTop> column = columnWithRoom(bottom, height, h, true);
     if (!column)
         column = columnWithRoom(bottom, height, h, false);
 
@@ -623,8 +630,7 @@ void AppController::hopHeadIfItsStackIsFull(float growth)
         below->setChild(nullptr);
     h->setParent(nullptr);
     if (column) {
-        h->moveXAndY(column->x - h->frame().origin.x, 0);
-        relinkFamilyFor(h);
+        moveIntoColumn(h, *column);
     } else {
         standOnTheBottomBeside(h, bottom);
     }

@@ -113,8 +113,14 @@ private:
     float restingBottomOf(const ZubWindow* window) const;
     float restingTopOf(const ZubWindow* window) const;
     platform::Rect screenOfStackOf(const ZubWindow* window) const;
-    std::optional<StackLayout::Column> columnWithRoom(const ZubWindow* stackBottom, float height,
-                                                      const ZubWindow* moving, bool emptyOnly) const;
+    // A column beside a stack and the top of what already stands in it.
+    struct ColumnTop {
+        StackLayout::Column column;
+        float top = 0;
+    };
+    std::optional<ColumnTop> columnWithRoom(const ZubWindow* stackBottom, float height, const ZubWindow* moving,
+                                            bool emptyOnly) const;
+    void moveIntoColumn(ZubWindow* window, const ColumnTop& target);
     void createMainMenu();
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);

@@ -30,8 +30,11 @@ protected:
     void saveNotes(std::size_t count, bool remember = false)
     {
         platform::List records;
-        for (std::size_t i = 1; i <= count; ++i)
-            records.push_back(platform::Dictionary{{"content", platform::Value("Note " + std::to_string(i))}});
+        for (std::size_t i = 1; i <= count; ++i) {
+            platform::Dictionary record;
+            record["content"] = "Note " + std::to_string(i);
+            records.emplace_back(std::move(record));
+        }
         defaults().setObjectForKey(std::move(records), "SavedDocuments");
         defaults().setBoolForKey(false, "useSound");
         if (remember)
