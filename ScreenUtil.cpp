@@ -70,20 +70,23 @@ std::optional<std::size_t> ScreenUtil::screenOfStack(const std::vector<platform:
 {
     std::optional<std::size_t> best;
     float bestDistance = std::numeric_limits<float>::infinity();
-    // Screens the stack overlaps sideways come first; among them, and then
-    // among all, the one nearest the point where the stack meets the ground.
+    float bestOverlap = 0;
+    // Screens the stack overlaps sideways come first: among them the one
+    // nearest the point where the stack meets the ground, then the one
+    // holding more of its width. Failing those, the nearest of all.
     for (int pass = 0; pass < 2 && !best; ++pass) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const platform::Rect& s = frames[i];
-            bool beside = bottom.minX() < s.maxX() && s.minX() < bottom.maxX();
-            if (pass == 0 && !beside)
+            float overlap = std::min(bottom.maxX(), s.maxX()) - std::max(bottom.minX(), s.minX());
+            if (pass == 0 && !(overlap > 0))
                 continue;
             float dy = distanceOutside(bottom.minY(), s.minY(), s.maxY());
             float dx = distanceOutside(bottom.midX(), s.minX(), s.maxX());
             float distance = pass == 0 ? dy : std::hypot(dx, dy);
-            if (distance < bestDistance) {
+            if (distance < bestDistance || (distance == bestDistance && overlap > bestOverlap)) {
                 best = i;
                 bestDistance = distance;
+                bestOverlap = overlap;
             }
         }
     }

@@ -19,9 +19,9 @@ public:
     // origin) lies under the mouse; kept below the main screen's menu bar.
     static platform::Rect alignPointToMouseInRect(platform::Point p, platform::Rect r);
     // The screen a stack whose lowest window has this frame stands on, as an
-    // index into `frames`: of the screens beside or under it, the one
-    // nearest its bottom edge; the nearest screen of all when none is.
-    // Null only without screens.
+    // index into `frames`: of the screens above or below it, the one nearest
+    // its bottom edge (on a tie the one holding more of its width); the
+    // nearest screen of all when none is. Null only without screens.
     static std::optional<std::size_t> screenOfStack(const std::vector<platform::Rect>& frames, platform::Rect bottom);
     // The screens' frames, element 0 the main screen.
     static std::vector<platform::Rect> screenFrames();
