@@ -78,75 +78,6 @@ std::vector<Group> plannedGroups(ZubWindow& head, const std::vector<ZubWindow*>&
     return groups;
 }
 
-// Moves a group that stood on a monitor no longer there onto the nearest
-// screen, its lowest window wholly on it.
-void bringOntoScreen(Group& group, float bottomY, const std::vector<platform::Rect>& screens)
-{
-    const ZubWindow* bottom = group.windows.front();
-    platform::Rect stood{{group.xs.front(), bottomY}, {widthOf(bottom), heightOf(bottom)}};
-    group.screen = ScreenUtil::screenOfStack(screens, stood).value_or(0);
-    const platform::Rect& s = screens[group.screen];
-    float x = std::clamp(stood.origin.x, s.minX(), std::max(s.minX(), s.maxX() - stood.size.width));
-    float dx = x - stood.origin.x;
-    for (float& each : group.xs)
-        each += dx;
-}
-
-// The saved stacks; the bodies saved without a place go directly under the
-// head, as they would without the option.
-std::vector<Group> rememberedGroups(ZubWindow& head, const std::vector<ZubWindow*>& bodies,
-                                    const std::vector<std::optional<LaunchLayout::Place>>& places,
-                                    std::optional<LaunchLayout::Place> headPlace,
-                                    const std::vector<platform::Rect>& screens)
-{
-    struct Entry {
-        std::int64_t level;
-        std::size_t order;
-        ZubWindow* window;
-        float x;
-        float y;
-    };
-    std::map<std::int64_t, std::vector<Entry>> byNumber;
-    std::vector<ZubWindow*> unplaced;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (i < places.size() && places[i])
-            byNumber[places[i]->number].push_back({places[i]->level, i, bodies[i], places[i]->x, places[i]->y});
-        else
-            unplaced.push_back(bodies[i]);
-    }
-    // On equal levels the head goes after the bodies: it stands on stacks.
-    if (headPlace)
-        byNumber[headPlace->number].push_back(
-            {headPlace->level, std::numeric_limits<std::size_t>::max(), &head, headPlace->x, headPlace->y});
-
-    std::vector<Group> groups;
-    std::size_t headGroup = std::numeric_limits<std::size_t>::max();
-    for (auto& [number, entries] : byNumber) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.level < b.level || (a.level == b.level && a.order < b.order); });
-        Group group;
-        for (const Entry& e : entries) {
-            group.windows.push_back(e.window);
-            group.xs.push_back(e.x);
-            if (e.window == &head)
-                headGroup = groups.size();
-        }
-        bringOntoScreen(group, entries.front().y, screens);
-        groups.push_back(std::move(group));
-    }
-    if (headGroup == std::numeric_limits<std::size_t>::max()) {
-        headGroup = groups.size();
-        groups.push_back({0, {&head}, {head.frame().origin.x}});
-    }
-    Group& g = groups[headGroup];
-    auto at = std::find(g.windows.begin(), g.windows.end(), &head);
-    float headX = g.xs[std::size_t(at - g.windows.begin())];
-    std::size_t index = std::size_t(at - g.windows.begin());
-    g.windows.insert(g.windows.begin() + std::ptrdiff_t(index), unplaced.begin(), unplaced.end());
-    g.xs.insert(g.xs.begin() + std::ptrdiff_t(index), unplaced.size(), headX);
-    return groups;
-}
-
 bool overlapsSideways(float x, float width, float otherX, float otherWidth)
 {
     return x < otherX + otherWidth && otherX < x + width;
@@ -177,6 +108,106 @@ StackLayout::Column freeColumnBeside(const std::vector<Group>& groups, const std
         }
     }
     return least;
+}
+
+// Moves a group that stood on a monitor no longer there onto the nearest
+// screen, its lowest window wholly on it; answers whether it had to move.
+bool bringOntoScreen(Group& group, float bottomY, const std::vector<platform::Rect>& screens)
+{
+    const ZubWindow* bottom = group.windows.front();
+    platform::Rect stood{{group.xs.front(), bottomY}, {widthOf(bottom), heightOf(bottom)}};
+    group.screen = ScreenUtil::screenOfStack(screens, stood).value_or(0);
+    const platform::Rect& s = screens[group.screen];
+    float x = std::clamp(stood.origin.x, s.minX(), std::max(s.minX(), s.maxX() - stood.size.width));
+    float dx = x - stood.origin.x;
+    for (float& each : group.xs)
+        each += dx;
+    return dx != 0 || !platform::pointInRect({stood.midX(), bottomY}, s);
+}
+
+bool overlapsAnother(const std::vector<Group>& groups, std::size_t g)
+{
+    for (std::size_t other = 0; other < groups.size(); ++other) {
+        if (other == g)
+            continue;
+        for (std::size_t i = 0; i < groups[other].windows.size(); ++i) {
+            for (std::size_t j = 0; j < groups[g].windows.size(); ++j) {
+                if (overlapsSideways(groups[g].xs[j], widthOf(groups[g].windows[j]), groups[other].xs[i],
+                                     widthOf(groups[other].windows[i])))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The saved stacks; the bodies saved without a place go directly under the
+// head, as they would without the option.
+std::vector<Group> rememberedGroups(ZubWindow& head, const std::vector<ZubWindow*>& bodies,
+                                    const std::vector<std::optional<LaunchLayout::Place>>& places,
+                                    std::optional<LaunchLayout::Place> headPlace,
+                                    const std::vector<platform::Rect>& screens)
+{
+    struct Entry {
+        std::int64_t level;
+        std::size_t order;
+        ZubWindow* window;
+        float x;
+        float y;
+    };
+    std::map<std::int64_t, std::vector<Entry>> byNumber;
+    std::vector<ZubWindow*> unplaced;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i < places.size() && places[i])
+            byNumber[places[i]->number].push_back({places[i]->level, i, bodies[i], places[i]->x, places[i]->y});
+        else
+            unplaced.push_back(bodies[i]);
+    }
+    // On equal levels the head goes after the bodies: it stands on stacks.
+    if (headPlace)
+        byNumber[headPlace->number].push_back(
+            {headPlace->level, std::numeric_limits<std::size_t>::max(), &head, headPlace->x, headPlace->y});
+
+    std::vector<Group> groups;
+    std::vector<std::size_t> displaced;
+    std::size_t headGroup = std::numeric_limits<std::size_t>::max();
+    for (auto& [number, entries] : byNumber) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.level < b.level || (a.level == b.level && a.order < b.order); });
+        Group group;
+        for (const Entry& e : entries) {
+            group.windows.push_back(e.window);
+            group.xs.push_back(e.x);
+            if (e.window == &head)
+                headGroup = groups.size();
+        }
+        if (bringOntoScreen(group, entries.front().y, screens))
+            displaced.push_back(groups.size());
+        groups.push_back(std::move(group));
+    }
+    if (headGroup == std::numeric_limits<std::size_t>::max()) {
+        headGroup = groups.size();
+        groups.push_back({0, {&head}, {head.frame().origin.x}});
+    }
+    Group& g = groups[headGroup];
+    auto at = std::find(g.windows.begin(), g.windows.end(), &head);
+    float headX = g.xs[std::size_t(at - g.windows.begin())];
+    std::size_t index = std::size_t(at - g.windows.begin());
+    g.windows.insert(g.windows.begin() + std::ptrdiff_t(index), unplaced.begin(), unplaced.end());
+    g.xs.insert(g.xs.begin() + std::ptrdiff_t(index), unplaced.size(), headX);
+
+    // Stacks brought over from a monitor gone may land on one another.
+    for (std::size_t d : displaced) {
+        if (!overlapsAnother(groups, d))
+            continue;
+        Group& moved = groups[d];
+        StackLayout::Column column = freeColumnBeside(groups, screens, moved.screen, moved.xs.front());
+        float dx = column.x - moved.xs.front();
+        moved.screen = column.screen;
+        for (float& each : moved.xs)
+            each += dx;
+    }
+    return groups;
 }
 
 // A saved stack taller than its screen now allows (a smaller monitor, a

@@ -371,16 +371,20 @@ TEST_F(RememberLayout, StacksFallBackIntoTheirPlacesAfterARestart)
     ASSERT_TRUE(defaults().objectForKey(LaunchLayout::headPlaceKey));
 }
 
-TEST_F(RememberLayout, AStackOfAMonitorNoLongerThereGoesToTheNearestScreen)
+TEST_F(RememberLayout, StacksOfAMonitorNoLongerThereGoToTheNearestScreen)
 {
     buildThreeStacks();
+    // Two stacks on the second screen: 6 and 7, then 8 and the head.
+    moveTo(body(6), {2700, 600});
     quit();
     useScreens({makeRect(0, 0, 1920, 1080)});
     relaunch();
     settle();
-    EXPECT_EQ(chainTitles(), (std::vector<std::vector<std::string>>{{"3"}, {"4", "5"}, {"6", "7", "8", "Head"}}));
-    // Against the right edge of the main screen, the stacks there kept.
+    EXPECT_EQ(chainTitles(), (std::vector<std::vector<std::string>>{{"3"}, {"4", "5"}, {"6", "7"}, {"8", "Head"}}));
+    // Against the right edge of the main screen, the next one beside it
+    // rather than over it, and the stacks that were there kept.
     EXPECT_EQ(body(4)->frame().origin, (platform::Point{1720, 0}));
+    EXPECT_EQ(body(6)->frame().origin, (platform::Point{1500, 0}));
     EXPECT_EQ(body(2)->frame().origin, (platform::Point{300, 0}));
     EXPECT_EQ(body(1)->frame().origin, (platform::Point{860, 0}));
     expectAllAtRestOnScreens();
