@@ -122,7 +122,8 @@ bool bringOntoScreen(Group& group, float bottomY, const std::vector<platform::Re
     float dx = x - stood.origin.x;
     for (float& each : group.xs)
         each += dx;
-    return dx != 0 || !platform::pointInRect({stood.midX(), bottomY}, s);
+    // Only sideways: a stack saved while it fell stood above its screen.
+    return dx != 0 || stood.midX() < s.minX() || stood.midX() >= s.maxX();
 }
 
 bool overlapsAnother(const std::vector<Group>& groups, std::size_t g)
