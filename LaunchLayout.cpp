@@ -212,11 +212,13 @@ std::vector<Group> rememberedGroups(ZubWindow& head, const std::vector<ZubWindow
 }
 
 // A saved stack taller than its screen now allows (a smaller monitor, a
-// monitor gone) keeps what fits; the rest stands beside it.
+// monitor gone) keeps what fits; the rest stands beside it. The whole height
+// of the screen counts, not the launch margin: a stack built up to the top
+// comes back as it was.
 void splitTooTall(std::vector<Group>& groups, const std::vector<platform::Rect>& screens)
 {
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        float room = StackLayout::launchRoom(screens[groups[g].screen]);
+        float room = screens[groups[g].screen].size.height;
         float used = 0;
         std::size_t cut = 0;
         for (std::size_t i = 0; i < groups[g].windows.size(); ++i) {

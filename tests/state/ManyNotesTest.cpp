@@ -405,11 +405,11 @@ TEST_F(RememberLayout, ASavedStackTallerThanItsScreenNowAllowsKeepsWhatFitsAndTh
     settle();
     auto all = stacks();
     ASSERT_EQ(all.size(), 3u);
-    // 26 of 40 fit below the margin; the other four stand beside, in order.
-    EXPECT_EQ(all[0].size(), 26u);
+    // 27 of the 30 fit on the screen; the other three stand beside, in order.
+    EXPECT_EQ(all[0].size(), 27u);
     EXPECT_EQ(all[0].front()->frame().origin.x, 100);
-    ASSERT_EQ(all[1].size(), 4u);
-    EXPECT_EQ(all[1].front(), body(27));
+    ASSERT_EQ(all[1].size(), 3u);
+    EXPECT_EQ(all[1].front(), body(28));
     EXPECT_EQ(all[1].front()->frame().origin.x, 320);
     expectAllAtRestOnScreens();
     expectHeadInSight();
