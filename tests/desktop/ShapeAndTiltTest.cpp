@@ -56,6 +56,35 @@ TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
     EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
 }
 
+// A turned image's rows taken several at a time: what is shown stays inside
+// the pixels that pass in every row, what takes clicks covers every one.
+TEST(AlphaShape, BandsOfRowsShowOnlyWhatEveryRowShowsAndTakeClicksWhereAnyRowDoes)
+{
+    using platform::desktop::BandRule;
+    // A slanted edge, and two runs that overlap only in part from row to row.
+    const std::vector<const char*> slant = {"####..", ".####.", "..####", "...###", "....##"};
+    const std::vector<const char*> split = {"##.##", "#..##", ".#.#."};
+    struct Row {
+        const char* name;
+        std::vector<const char*> image;
+        int bandRows;
+        BandRule rule;
+        std::vector<ShapeRect> want;
+    };
+    const Row rows[] = {
+        {"within, bands of 2; the last band is short", slant, 2, BandRule::Within,
+            {{1, 0, 3, 2}, {3, 2, 3, 2}, {4, 4, 2, 1}}},
+        {"covering, bands of 2", slant, 2, BandRule::Covering, {{0, 0, 5, 2}, {2, 2, 4, 2}, {4, 4, 2, 1}}},
+        {"within, one band of all rows: no column passes in all", slant, 5, BandRule::Within, {}},
+        {"within, two runs each", split, 3, BandRule::Within, {{3, 0, 1, 3}}},
+        {"covering, the runs of all rows joined", split, 3, BandRule::Covering, {{0, 0, 2, 3}, {3, 0, 2, 3}}},
+        {"covering joins runs that meet", {"#.", ".#"}, 2, BandRule::Covering, {{0, 0, 2, 2}}},
+        {"equal bands still merge", {"##", "##", "##", "##"}, 2, BandRule::Within, {{0, 0, 2, 4}}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(shapeFromAlpha(imageFrom(r.image), 1, r.bandRows, r.rule), r.want) << r.name;
+}
+
 TEST(AlphaShape, WithoutACompositorEdgesShowTheirOwnColourNotADarkerOne)
 {
     QImage q(3, 1, QImage::Format_ARGB32_Premultiplied);
