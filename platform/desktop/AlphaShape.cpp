@@ -33,12 +33,15 @@ QImage opaqueInsideShape(const QImage& source, int minimumAlpha)
     if (source.isNull())
         return source;
     QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    const int width = out.width();
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
+        for (int x = 0; x < width; ++x)
             row[x] = qAlpha(row[x]) >= minimumAlpha ? (row[x] | 0xFF000000u) : 0u;
     }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Every pixel is now opaque or clear, which read the same premultiplied.
+    out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return out;
 }
 
 namespace {

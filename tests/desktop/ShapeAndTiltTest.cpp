@@ -97,6 +97,26 @@ TEST(AlphaShape, WithoutACompositorEdgesShowTheirOwnColourNotADarkerOne)
     EXPECT_EQ(out.pixel(2, 0), qRgba(0, 0, 255, 255)) << "opaque pixels unchanged";
 }
 
+// Every alpha with colours of every brightness: the result must be what
+// Qt's own conversion to straight alpha and back gives.
+TEST(AlphaShape, FlatteningMatchesQtsUnpremultipliedColours)
+{
+    QImage q(256, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x) {
+            const int a = x, v = a * (y * 4) / 255;
+            q.setPixel(x, y, qRgba(v, a * (63 - y) / 63, a / 2, a));
+        }
+    QImage want = q.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb p = want.pixel(x, y);
+            want.setPixel(x, y, qAlpha(p) >= 128 ? (p | 0xFF000000u) : 0u);
+        }
+    want = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(platform::desktop::opaqueInsideShape(q, 128), want);
+}
+
 QImage opaque(int w, int h)
 {
     QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
