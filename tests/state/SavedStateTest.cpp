@@ -5,6 +5,7 @@
 #include "platform/Color.h"
 #include "platform/Value.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -202,7 +203,13 @@ struct UnreadableRow {
 
 Data goodColor()
 {
-    return platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(0.2f, 0.4f, 0.6f, 0.8f));
+    return platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(0.2f, 0.4f, 0.6f, 1));
+}
+
+Dictionary recordInColor(float r, float g, float b, float a, const char* text)
+{
+    return {{"color", platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(r, g, b, a))},
+            {"content", Value(text)}};
 }
 
 std::vector<UnreadableRow> unreadableRows()
@@ -221,6 +228,14 @@ std::vector<UnreadableRow> unreadableRows()
         {"TextThatIsNotAString", Value(List{textNotString}), {"<none>"}, {Value(textNotString)}},
         {"KeyOfAnotherVersion", Value(List{unknownKey}), {"x"}, {Value(unknownKey)}},
         {"AllReadable", Value(List{fine}), {"fine"}, {}},
+        {"ColoursNoNoteMayHave",
+         Value(List{recordInColor(NAN, 0, 0, 1, "nan"), recordInColor(0, INFINITY, 0, 1, "inf"), recordInColor(0, 0, 1.5f, 1, "over"),
+                    recordInColor(-0.1f, 0, 0, 1, "under"), recordInColor(1, 0, 0, 0, "clear"), recordInColor(1, 0, 0, 0.5f, "half")}),
+         {"nan", "inf", "over", "under", "clear", "half"},
+         // NaN never equals itself: its record is kept anew at every launch
+         // unless it is compared by its bytes, which Data values are.
+         {recordInColor(NAN, 0, 0, 1, "nan"), recordInColor(0, INFINITY, 0, 1, "inf"), recordInColor(0, 0, 1.5f, 1, "over"),
+          recordInColor(-0.1f, 0, 0, 1, "under"), recordInColor(1, 0, 0, 0, "clear"), recordInColor(1, 0, 0, 0.5f, "half")}},
     };
 }
 
@@ -246,11 +261,13 @@ TEST_P(UnreadableSavedDocuments, RestoresWhatItCanAndKeepsTheRestAside)
         else
             EXPECT_EQ(aside ? *aside : Value(), Value(row.aside));
     }
-    // Every restored body can be drawn in a colour that reads back.
+    // Every restored body can be drawn in a colour that reads back, and is
+    // opaque, so that it can be clicked.
     for (std::size_t i = 1; i < windowCount(); ++i) {
         auto it = body(i)->property().find("color");
         ASSERT_NE(it, body(i)->property().end());
-        EXPECT_TRUE(colorOf(it->second));
+        ASSERT_TRUE(colorOf(it->second));
+        EXPECT_EQ(colorOf(it->second)->alpha, 1.0f);
     }
 }
 
