@@ -3,6 +3,8 @@
 #include "LaunchFixture.h"
 
 #include "platform/Color.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
 #include "platform/Value.h"
 
 #include <cmath>
@@ -285,6 +287,66 @@ TEST_F(SavedState, UnreadableHeadColourGivesARedHeadAndIsKeptAside)
     EXPECT_EQ(savedHeadColor(), platform::Color::redColor());
     ASSERT_TRUE(defaults().objectForKey("headColor.unreadable"));
     EXPECT_EQ(*defaults().objectForKey("headColor.unreadable"), Value(List{Data{9, 9, 9}}));
+}
+
+}
+
+namespace {
+
+// The program's resources with the body's interface file missing, or
+// replaced by `broken` when that is given.
+class ResourcesWithoutBodyInterface {
+public:
+    ResourcesWithoutBodyInterface(const std::filesystem::path& folder, std::optional<std::string> broken)
+    {
+        namespace fs = std::filesystem;
+        const fs::path real = platform::resourcesDirectory();
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(real)) {
+            if (entry.path().filename() != "ZubWindow.ui-json")
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        }
+        if (broken)
+            std::ofstream(folder / "ZubWindow.ui-json") << *broken;
+        platform::setResourcesDirectory(folder);
+    }
+    ~ResourcesWithoutBodyInterface() { platform::setResourcesDirectory({}); }
+};
+
+TEST_F(SavedState, AMissingOrBrokenInterfaceFileCostsNoNote)
+{
+    launch();
+    addBody("milk");
+    addBody("two\nlines");
+    const float heightFromTheFile = body(2)->frame().size.height;
+    controller->saveDocs();
+    const List saved = savedDocuments();
+    quit();
+
+    for (std::optional<std::string> broken : {std::optional<std::string>(), std::optional<std::string>("{\"format\": 1")}) {
+        SCOPED_TRACE(broken ? "broken" : "missing");
+        std::vector<std::string> warnings;
+        // Each kind of failure is told once a process; here each is a launch.
+        static const platform::LogCategory logInterface("interface");
+        platform::resetWarningsOnce(logInterface);
+        platform::setLogSinkForTesting([&](platform::LogLevel, std::string_view, std::string_view message) {
+            warnings.emplace_back(message);
+        });
+        ResourcesWithoutBodyInterface resources(m_dir / (broken ? "broken" : "missing"), broken);
+        relaunch();
+        platform::setLogSinkForTesting({});
+        ASSERT_EQ(windowCount(), 3u);
+        EXPECT_FALSE(body(1)->isHead());
+        EXPECT_EQ(textOf(body(2)), "two\nlines");
+        EXPECT_EQ(body(2)->frame().size.height, heightFromTheFile) << "the built-in views are the file's";
+        controller->saveDocs();
+        EXPECT_EQ(savedDocuments(), saved);
+        const bool saysWhat = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.find("ZubWindow") != std::string::npos;
+        });
+        EXPECT_TRUE(saysWhat) << "stderr says what is missing";
+        quit();
+    }
 }
 
 }
