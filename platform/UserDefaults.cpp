@@ -402,6 +402,13 @@ void UserDefaults::readRegularFile()
 void UserDefaults::takeValues(JsonReadResult& read)
 {
     m_values = std::move(*read.values);
+    // Kept aside by an earlier launch: told at every launch, until the user
+    // has dealt with them. The program tells of those it keeps aside itself
+    // under the same key, so each is told once.
+    for (const auto& [key, value] : m_values) {
+        if (key.ends_with(unreadableSuffix))
+            logWarningOnce(logDefaults, key, "saved values that could not be used are kept under \"" + key + "\" in " + describe(m_target));
+    }
     if (read.replacedCharacters > 0) {
         logWarningOnce(logDefaults, "replaced",
                        "the defaults file " + describe(m_target) + " holds " + std::to_string(read.replacedCharacters)
