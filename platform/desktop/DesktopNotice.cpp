@@ -87,7 +87,7 @@ void DesktopNotice::showWindow(const std::string& title, const std::string& mess
         layout->addLayout(buttons);
         m_window->setFixedWidth(windowWidth);
     }
-    m_window->setWindowTitle(QString::fromStdString("Zub: " + title));
+    m_window->setWindowTitle(QString::fromStdString(title));
     m_title->setText(QString::fromStdString(title));
     m_message->setText(QString::fromStdString(message));
     m_window->adjustSize();
