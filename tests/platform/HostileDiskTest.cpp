@@ -237,8 +237,9 @@ TEST_F(HostileDiskTest, OddValuesCostOnlyThemselves)
         ASSERT_TRUE(d.synchronize());
         UserDefaults again(file);
         EXPECT_EQ(*again.objectForKey("SavedDocuments"), row.expected);
-        if (row.keptAside)
+        if (row.keptAside) {
             EXPECT_EQ(*again.objectForKey("SavedDocuments.unreadable"), *aside);
+        }
     }
     EXPECT_EQ(warningsMentioning("U+FFFD"), 1) << "text that is not Unicode is said once";
     // The top-level value that is too deep keeps what it can, and is kept aside.
