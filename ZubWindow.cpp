@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -387,23 +388,35 @@ void ZubWindow::loadBodyInterface()
             "ZubContentView", [](platform::Rect frame) { return std::make_unique<ZubContentView>(frame); });
     }
     std::optional<platform::NibLoader::TopLevelObjects> objects = platform::NibLoader::loadNibNamedOwner("ZubWindow", *this);
-    if (!objects) {
-        platform::logWarningOnce(logInterface, "built-in ZubWindow",
-                                 "notes are built from the built-in copy of the interface file \"ZubWindow\" ("
-                                     + platform::NibLoader::lastError() + ")");
-        objects = platform::NibLoader::loadNibFromStringOwner(builtInBodyInterface, *this);
-    }
-    if (!objects) {
+    std::string missing = objects ? "it has no top-level \"zubContentView\" with a \"field\"" : platform::NibLoader::lastError();
+    if (objects && takeBodyViews(*objects))
+        return;
+    platform::logWarningOnce(logInterface, "built-in ZubWindow",
+                             "notes are built from the built-in copy of the interface file \"ZubWindow\" (" + missing + ")");
+    objects = platform::NibLoader::loadNibFromStringOwner(builtInBodyInterface, *this);
+    if (objects)
+        takeBodyViews(*objects);
+}
+
+bool ZubWindow::takeBodyViews(platform::NibLoader::TopLevelObjects& objects)
+{
+    auto body = std::find_if(objects.begin(), objects.end(), [this](const auto& object) {
+        return m_zubContentView && object.get() == m_zubContentView;
+    });
+    if (body == objects.end() || !m_field) {
+        // The outlets point into views that go with `objects`.
         m_zubContentView = nullptr;
         m_field = nullptr;
-        return;
+        m_panel = nullptr;
+        m_disclose = nullptr;
+        return false;
     }
-    for (auto& object : *objects) {
-        if (object.get() == m_zubContentView)
-            setContentView(std::move(object));
-        else
+    setContentView(std::move(*body));
+    for (auto& object : objects) {
+        if (object)
             m_interfaceObjects.push_back(std::move(object));
     }
+    return true;
 }
 
 void ZubWindow::setOutlet(const std::string& name, platform::View* view)

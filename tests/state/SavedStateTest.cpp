@@ -323,8 +323,19 @@ TEST_F(SavedState, AMissingOrBrokenInterfaceFileCostsNoNote)
     const List saved = savedDocuments();
     quit();
 
-    for (std::optional<std::string> broken : {std::optional<std::string>(), std::optional<std::string>("{\"format\": 1")}) {
-        SCOPED_TRACE(broken ? "broken" : "missing");
+    struct Row {
+        const char* name;
+        std::optional<std::string> file;
+    };
+    const Row rows[] = {
+        {"missing", std::nullopt},
+        {"not JSON", std::string("{\"format\": 1")},
+        {"without the text field", std::string(R"({"format": "zub-interface", "version": 1, "objects": [)"
+                                               R"({"class": "ZubContentView", "outlet": "zubContentView", "frame": [0, 0, 200, 40]}]})")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<std::string>& broken = row.file;
         std::vector<std::string> warnings;
         // Each kind of failure is told once a process; here each is a launch.
         static const platform::LogCategory logInterface("interface");
@@ -332,7 +343,7 @@ TEST_F(SavedState, AMissingOrBrokenInterfaceFileCostsNoNote)
         platform::setLogSinkForTesting([&](platform::LogLevel, std::string_view, std::string_view message) {
             warnings.emplace_back(message);
         });
-        ResourcesWithoutBodyInterface resources(m_dir / (broken ? "broken" : "missing"), broken);
+        ResourcesWithoutBodyInterface resources(m_dir / row.name, broken);
         relaunch();
         platform::setLogSinkForTesting({});
         ASSERT_EQ(windowCount(), 3u);
