@@ -235,22 +235,33 @@ void AppController::applicationWillTerminate()
     // typed; the body takes it first, so the last edit is saved too.
     textDidEndEditing();
     saveDocs();
-    const auto& failure = defaults().saveFailure();
-    if (!failure)
-        return;
-    // The last chance: what is in memory goes where it can be found.
-    std::optional<std::filesystem::path> rescue = defaults().writeRescueCopy();
-    const std::string where = rescue ? "a rescue copy of everything is in " + rescue->string()
-                                     : std::string("no rescue copy could be written either");
-    platform::logWarning(logSave, "quitting while the notes cannot be saved to " + failure->path.string() + " ("
-                                      + failure->reason + "); " + where);
-    platform::Workspace::sharedWorkspace().showNotice("Zub could not save your notes", "Saving failed: " + failure->reason + ". "
-                                                          + (rescue ? "A rescue copy is in " + rescue->string() + "." : where + "."));
+    if (defaults().saveFailure())
+        writeRescueCopy(true);
 }
 
 void AppController::applicationWillExitWithoutWindows()
 {
+    // No notice, no timer: either would need the window system that is gone.
     storeState(documents(true));
+    if (!defaults().synchronize())
+        writeRescueCopy(false);
+}
+
+void AppController::writeRescueCopy(bool showNotice)
+{
+    const auto& failure = defaults().saveFailure();
+    const std::string reason = failure ? failure->reason : std::string("unknown");
+    // The last chance: what is in memory goes where it can be found.
+    std::optional<std::filesystem::path> rescue = defaults().writeRescueCopy();
+    const std::string where = rescue ? "a rescue copy of everything is in " + rescue->string()
+                                     : std::string("no rescue copy could be written either");
+    platform::logWarning(logSave, "quitting while the notes cannot be saved to " + defaults().targetPath().string() + " ("
+                                      + reason + "); " + where);
+    if (showNotice) {
+        platform::Workspace::sharedWorkspace().showNotice(
+            "Zub could not save your notes",
+            "Saving failed: " + reason + ". " + (rescue ? "A rescue copy is in " + rescue->string() + "." : where + "."));
+    }
 }
 
 void AppController::tellAboutRescueCopies()
@@ -350,6 +361,7 @@ void AppController::textDidEndEditing()
 void AppController::saveDocs()
 {
     storeState(documents(false));
+    synchronizeAndTell();
 }
 
 platform::List AppController::documents(bool withEditorText) const
@@ -371,7 +383,6 @@ void AppController::storeState(platform::List documents)
     defaults().setObjectForKey(std::move(documents), "SavedDocuments");
     if (ZubWindow* h = head())
         defaults().setObjectForKey(platform::archivedDataWithRootObject(h->color()), "headColor");
-    synchronizeAndTell();
 }
 
 void AppController::saveSoon()

@@ -111,8 +111,11 @@ private:
     void sweepDeletedWindows();
     void keepFlungNote(const platform::Dictionary& record);
     platform::List documents(bool withEditorText) const;
+    // Puts the note records and the head's colour into the defaults.
     void storeState(platform::List documents);
     void synchronizeAndTell();
+    // At the end, with saving still failing.
+    void writeRescueCopy(bool showNotice);
     void tellAboutRescueCopies();
     void forgetWindow(const ZubWindow* gone);
     void createHead();
