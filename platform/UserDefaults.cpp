@@ -537,6 +537,11 @@ bool UserDefaults::synchronize()
 {
     if (!m_dirty)
         return true;
+    struct stat st;
+    if (m_writeBlocked && ::lstat(m_target.c_str(), &st) != 0 && errno == ENOENT) {
+        // What was in the way is gone: nothing can be lost by writing now.
+        m_writeBlocked = false;
+    }
     if (m_writeBlocked) {
         m_failure = SaveFailure{m_target, m_blockReason};
         logWarningOnce(logSave, "blocked", "cannot save the defaults: " + m_blockReason + "; everything is kept in memory");

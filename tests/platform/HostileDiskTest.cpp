@@ -305,6 +305,9 @@ TEST_F(HostileDiskTest, PathsThatAreNotRegularFilesAreNeverOpened)
     ASSERT_TRUE(d.saveFailure().has_value());
     EXPECT_NE(d.saveFailure()->reason.find("folder"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(file / "inside"));
+    fs::remove_all(file);
+    EXPECT_TRUE(d.synchronize()) << "once it is gone, nothing is in the way";
+    EXPECT_TRUE(UserDefaults(file).boolForKey("useSound"));
 }
 
 TEST_F(HostileDiskTest, TemporaryFilesOfKilledSavesAreRemovedAtLaunch)
