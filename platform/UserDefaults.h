@@ -60,7 +60,6 @@ public:
 
     // Writes the file if anything changed; answers false when writing failed.
     bool synchronize();
-    bool hasUnsavedChanges() const { return m_dirty; }
 
     struct SaveFailure {
         std::filesystem::path path;
