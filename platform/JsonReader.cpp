@@ -98,6 +98,9 @@ public:
     JsonReadResult readObject()
     {
         JsonReadResult result;
+        // Some editors start a UTF-8 file with a byte order mark.
+        if (m_text.starts_with("\xEF\xBB\xBF"))
+            m_at = 3;
         skipSpace();
         if (!peek('{')) {
             result.error = "the text is not a JSON object";

@@ -211,6 +211,8 @@ TEST_F(HostileDiskTest, OddValuesCostOnlyThemselves)
          List{Dictionary{{"content", "a\xEF\xBF\xBD"}}}, false},
         {"a number too large", R"({"SavedDocuments": [{"content": "milk", "size": 1e400}]})",
          List{Dictionary{{"content", "milk"}}}, true},
+        {"a byte order mark first", "\xEF\xBB\xBF{\"SavedDocuments\": [{\"content\": \"bom\"}]}",
+         List{Dictionary{{"content", "bom"}}}, false},
         {"an integer beyond 64 bits is a double", R"({"SavedDocuments": [{"n": 123456789012345678901234567890}]})",
          List{Dictionary{{"n", 123456789012345678901234567890.0}}}, false},
         {"nesting too deep inside one record", R"({"SavedDocuments": [{"content": "eggs", "deep": )" + std::string(300, '[') + std::string(300, ']') + "}]}",
