@@ -65,7 +65,14 @@ platform::UserDefaults& defaults()
 
 AppController::AppController() = default;
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Their actions would reach a controller that is gone.
+    for (const auto& timer : {m_saveTimer, m_retryTimer}) {
+        if (timer)
+            timer->invalidate();
+    }
+}
 
 AppController* AppController::shared()
 {
