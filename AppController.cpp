@@ -501,10 +501,19 @@ void AppController::forgetWindow(const ZubWindow* gone)
 
 float AppController::groundLevelFor(const ZubWindow* window) const
 {
-    // The screen under the mouse, not the window's own: a stack stands on the
-    // bottom of whatever screen the user is looking at.
-    std::optional<platform::Screen> screen = ScreenUtil::screenWhereMouseIs();
-    float bottom = screen ? screen->frame.origin.y : 0;
+    // The stack stands on the bottom of the screen the user is looking at
+    // where it is over that screen; its lowest window decides for all of it,
+    // so that the windows above land on it and not beside it.
+    const platform::Application& app = platform::Application::shared();
+    float centreX = 0;
+    if (window) {
+        const ZubWindow* lowest = window;
+        while (lowest->parent())
+            lowest = lowest->parent();
+        const platform::Rect base = lowest->frame();
+        centreX = base.origin.x + base.size.width / 2;
+    }
+    float bottom = ScreenUtil::groundBottom(app.screens(), app.mouseLocation(), centreX);
     return bottom + (window ? window->parentsHeight() : 0);
 }
 
