@@ -11,6 +11,7 @@
 #include "platform/Workspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,12 @@ constexpr const char* defaultWebsiteAddress = "https://zub.example.org/";
 // destroys them.
 constexpr const char* unreadableDocumentsKey = "SavedDocuments.unreadable";
 constexpr const char* unreadableHeadColorKey = "headColor.unreadable";
+
+// Whether the notes stay in front of other programs' windows.
+constexpr const char* keepOnTopKey = "keepNotesOnTop";
+
+// A resting window counts as on its ground this close to it.
+constexpr float groundTolerance = 0.5f;
 
 // Pixels of the tray icon; trays scale it to their own size.
 constexpr float trayIconSide = 64;
@@ -208,6 +215,70 @@ void AppController::applicationDidBecomeActive()
         m_inputWindow->orderFront();
 }
 
+bool AppController::keepsNotesOnTop() const
+{
+    return defaults().boolForKey(keepOnTopKey);
+}
+
+void AppController::setKeepsNotesOnTop(bool onTop)
+{
+    defaults().setBoolForKey(onTop, keepOnTopKey);
+    defaults().synchronize();
+    for (const auto& window : m_zubArray)
+        window->setLevel(onTop ? platform::WindowLevel::Floating : platform::WindowLevel::Normal);
+    // Kept on top from now on, so in front at once; put back to the normal
+    // level they stay where they are until another program is activated.
+    if (onTop)
+        applicationDidBecomeActive();
+}
+
+void AppController::applicationDidChangeScreenParameters()
+{
+    std::vector<platform::Screen> screens = platform::Application::shared().screens();
+    if (screens.empty())
+        return;
+    for (const auto& owned : m_zubArray) {
+        ZubWindow* window = owned.get();
+        // Each stack once, by its lowest window; flying windows leave anyway.
+        if (window->parent() || window->horizontalVelocity() != 0 || window->deleteMe())
+            continue;
+        if (!window->screen())
+            bringBackStranded(window, screens);
+        // A monitor that moved or changed its height leaves stacks in the
+        // air or under the edge: they fall onto the ground they have now.
+        else if (!window->isMoving() && std::abs(window->frame().origin.y - groundLevelFor(window)) > groundTolerance)
+            fall(window);
+    }
+}
+
+void AppController::bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>& screens)
+{
+    // Onto the nearest screen, sideways only: falling does the rest, and its
+    // ground is the bottom of the screen it is over now.
+    const platform::Rect f = lowest->frame();
+    float bestDistance = 0;
+    float bestShift = 0;
+    bool found = false;
+    for (const platform::Screen& s : screens) {
+        const platform::Rect& r = s.frame;
+        const float left = r.origin.x;
+        const float right = std::max(left, r.origin.x + r.size.width - f.size.width);
+        const float x = std::clamp(f.origin.x, left, right);
+        const float dy = std::max({r.origin.y - (f.origin.y + f.size.height), f.origin.y - (r.origin.y + r.size.height), 0.0f});
+        const float distance = std::hypot(x - f.origin.x, dy);
+        if (!found || distance < bestDistance) {
+            found = true;
+            bestDistance = distance;
+            bestShift = x - f.origin.x;
+        }
+    }
+    lowest->moveXAndY(bestShift, 0);
+    if (lowest->isMoving())
+        lowest->setMoving(true);
+    else
+        fall(lowest);
+}
+
 void AppController::applicationWillTerminate()
 {
     // A signal or the end of the session can come while a text is being
@@ -314,6 +385,7 @@ void AppController::saveDocs()
 
 ZubWindow* AppController::appendWindow(std::unique_ptr<ZubWindow> window)
 {
+    window->setLevel(keepsNotesOnTop() ? platform::WindowLevel::Floating : platform::WindowLevel::Normal);
     m_zubArray.push_back(std::move(window));
     return m_zubArray.back().get();
 }

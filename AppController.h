@@ -36,12 +36,18 @@ public:
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
+    // Monitors came, went or changed: stacks left off every screen come back.
+    void applicationDidChangeScreenParameters() override;
     void gotoWebsite();
     // The application menu (tray icon, and a right-click on the about button).
     MainMenu* mainMenu() const { return m_mainMenu.get(); }
     // The tray shows the head's face in the head's colour.
     void updateTrayIcon();
     void showAbout();
+    // Notes are ordinary windows that go behind another program's active
+    // window, unless the user keeps them on top (saved in the defaults).
+    bool keepsNotesOnTop() const;
+    void setKeepsNotesOnTop(bool);
 
     // Text input.
     void setup();
@@ -101,6 +107,7 @@ private:
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);
     platform::Color colorForNewBody();
+    void bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>&);
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
     // Owned by the input window's content view.

@@ -9,8 +9,8 @@
 class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
-// sounds on or off, random or last-chosen colours for new notes, starting at
-// login, the web site, the about text and quitting. Linux has no global menu
+// sounds on or off, random or last-chosen colours for new notes, notes kept
+// in front of other programs' windows, starting at login, the web site, the about text and quitting. Linux has no global menu
 // bar, so it lives in a tray icon where the desktop has a tray; a right-click
 // on the head's about button opens it everywhere, so it stays reachable
 // without one.
@@ -25,6 +25,7 @@ public:
         WebsiteTag,
         AboutTag,
         QuitTag,
+        KeepOnTopTag,
     };
 
     explicit MainMenu(AppController&);
@@ -41,6 +42,7 @@ public:
     void toggleSounds();
     void toggleRandomColors();
     void toggleStartAtLogin();
+    void toggleKeepOnTop();
 
 private:
     void updateItems();

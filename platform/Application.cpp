@@ -131,6 +131,29 @@ void Application::activated()
         m_delegate->applicationDidBecomeActive();
 }
 
+void Application::otherApplicationActivated(ForeignWindowID foreign)
+{
+    // Back to front: each goes directly below the other program's window,
+    // so the ones restacked later stand in front of those before.
+    const std::vector<Window*> backToFront(m_order.rbegin(), m_order.rend());
+    for (Window* w : backToFront)
+        if (w->level() == WindowLevel::Normal)
+            w->native().orderBelowForeign(foreign);
+    for (Window* w : backToFront)
+        if (w->level() != WindowLevel::Normal)
+            w->native().orderFront();
+    std::stable_partition(m_order.begin(), m_order.end(), [](Window* w) { return w->level() != WindowLevel::Normal; });
+}
+
+void Application::screensChanged(Point systemShift, Point serverShift)
+{
+    if (systemShift != Point{} || serverShift != Point{})
+        for (Window* w : std::vector<Window*>(m_windows))
+            w->keepPlaceAfterScreensMoved(systemShift, serverShift);
+    if (m_delegate)
+        m_delegate->applicationDidChangeScreenParameters();
+}
+
 Window* Application::windowWithNumber(int number) const
 {
     if (number == 0)

@@ -32,11 +32,7 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
-    m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
-        const std::uint32_t active = m_x11.activeWindow();
-        if (active && !m_eventFilter.isOurWindow(active))
-            m_active = false;
-    });
+    m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
     if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
         m_motionReported = true;
         m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
@@ -124,6 +120,19 @@ void X11Backend::setClipboardString(const std::string& text)
 bool X11Backend::openURL(const std::string& url)
 {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+void X11Backend::activeWindowChanged()
+{
+    // Without a window manager that names an active window nothing changes:
+    // there is no other program's window to yield to.
+    const std::uint32_t active = m_x11.activeWindow();
+    if (!active || m_eventFilter.isOurWindow(active))
+        return;
+    m_active = false;
+    const std::uint32_t frame = m_x11.topLevelAncestor(active);
+    if (frame && !m_eventFilter.isOurWindow(frame) && Application::exists())
+        Application::shared().otherApplicationActivated(frame);
 }
 
 void X11Backend::pressedInOurWindow()

@@ -74,6 +74,8 @@ public:
     void cancelRender(X11NativeWindow&);
 
 private:
+    // Another program's window became active: ours go behind its frame.
+    void activeWindowChanged();
     void deleteRetiredWidgets();
     void renderPendingWindows();
 

@@ -289,6 +289,26 @@ std::uint32_t X11Connection::activeWindow()
     return window;
 }
 
+std::uint32_t X11Connection::topLevelAncestor(std::uint32_t window)
+{
+    // Frames nest a few levels deep at most (mutter, KWin); a cap keeps a
+    // broken tree from holding us.
+    constexpr int deepestFrame = 16;
+    for (int depth = 0; window && depth < deepestFrame; ++depth) {
+        auto cookie = xcb_query_tree(m_connection, window);
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return 0;
+        const std::uint32_t parent = reply->parent;
+        const std::uint32_t root = reply->root;
+        std::free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
 std::uint32_t X11Connection::eventMask(std::uint32_t window)
 {
     if (!window)

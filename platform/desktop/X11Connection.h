@@ -64,6 +64,10 @@ public:
 
     // Waits for the server: the window the window manager calls active.
     std::uint32_t activeWindow();
+    // Waits for the server, once per level: the child of the root that holds
+    // `window` (a reparenting window manager's frame; the window itself
+    // where nothing reparents it). 0 when the window is gone.
+    std::uint32_t topLevelAncestor(std::uint32_t window);
     // Waits for the server: the events this client selected on the window.
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);

@@ -273,6 +273,15 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     m_backend.x11().restackWindow(nativeId(), sibling.nativeId(), above);
 }
 
+void X11NativeWindow::orderBelowForeign(ForeignWindowID foreign)
+{
+    // A window the window manager frames (one that takes the keyboard) is
+    // its to stack; ours are children of the root, as the frame is.
+    if (m_closed || !m_visible || !m_widget || m_keyCapable)
+        return;
+    m_backend.x11().restackWindow(nativeId(), std::uint32_t(foreign), false);
+}
+
 void X11NativeWindow::setTitle(const std::string& title)
 {
     m_title = title;
