@@ -17,9 +17,9 @@
 namespace platform::desktop {
 
 namespace {
-// How long a look at the compositor selection stays good. Shapes change at
-// landings and edits, several times a second at most; compositors come and
-// go far more rarely.
+// Without XFixes: how long a look at the compositor selection stays good.
+// Shapes change at landings and edits, several times a second at most;
+// compositors come and go far more rarely.
 constexpr double compositorRecheckSeconds = 1.0;
 // A warp (XWarpPointer, by us or another program) makes no raw motion: the
 // pointer's place is asked again this often however still it seems.
@@ -33,6 +33,15 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
+    m_screens.watch([](Point systemShift, Point serverShift) {
+        if (Application::exists())
+            Application::shared().screensChanged(systemShift, serverShift);
+    });
+    if (const std::uint8_t xfixes = m_x11.watchCompositorSelection()) {
+        m_compositorWatched = true;
+        m_compositor = m_x11.compositorRunning();
+        m_eventFilter.watchCompositor(xfixes, m_x11.compositorSelection(), [this](bool running) { compositorChanged(running); });
+    }
     if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
         m_motionReported = true;
         m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
@@ -96,6 +105,8 @@ std::uint32_t X11Backend::currentKeyModifiers()
 
 bool X11Backend::compositorRunning()
 {
+    if (m_compositorWatched)
+        return m_compositor;
     const double now = m_eventLoop.now();
     if (m_compositorCheckedAt < 0 || now - m_compositorCheckedAt > compositorRecheckSeconds) {
         m_compositor = m_x11.compositorRunning();
@@ -103,6 +114,21 @@ bool X11Backend::compositorRunning()
     }
     return m_compositor;
 }
+
+void X11Backend::compositorChanged(bool running)
+{
+    if (running == m_compositor)
+        return;
+    m_compositor = running;
+    // Every window at once, shown or not: a window waiting for its next
+    // image would show black corners (or lose its soft edges) until then.
+    for (X11NativeWindow* window : std::vector<X11NativeWindow*>(m_windows))
+        window->compositorChanged();
+}
+
+void X11Backend::addWindow(X11NativeWindow& window) { m_windows.push_back(&window); }
+
+void X11Backend::removeWindow(X11NativeWindow& window) { std::erase(m_windows, &window); }
 
 void X11Backend::popUpMenu(Menu& menu, Point location)
 {

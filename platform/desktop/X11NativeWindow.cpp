@@ -34,10 +34,12 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_input(backend, owner, [this](double x, double y) { return locationInWindow(x, y); })
     , m_image([this] { settle(); })
 {
+    m_backend.addWindow(*this);
 }
 
 X11NativeWindow::~X11NativeWindow()
 {
+    m_backend.removeWindow(*this);
     if (m_image.isRenderDue())
         m_backend.cancelRender(*this);
     retireWidget();
@@ -157,9 +159,6 @@ void X11NativeWindow::updateShape()
 {
     if (!m_widget)
         return;
-    // FIXME: a compositor that starts or stops while the program runs is
-    // noticed only at each window's next new image; watching the selection
-    // owner (XFixes) would reshape every window at once.
     const bool compositor = m_backend.compositorRunning();
     m_shape.apply(m_backend.x11(), nativeId(), m_image.shown().image, m_image.showsUpright(), compositor);
 }
@@ -192,6 +191,17 @@ void X11NativeWindow::rerender(bool keepSize)
         m_widget->update();
     else if (m_visible)
         drawOntoWindow(); // a hidden window keeps no pixels: drawn at its Expose
+}
+
+void X11NativeWindow::compositorChanged()
+{
+    if (!m_widget || m_closed)
+        return;
+    updateShape();
+    if (!m_image.drawsItself())
+        m_widget->update();
+    else if (m_visible)
+        drawOntoWindow();
 }
 
 void X11NativeWindow::settle()

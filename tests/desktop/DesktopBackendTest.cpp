@@ -15,7 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +35,7 @@ using namespace platform;
 using desktoptest::settle;
 using desktoptest::truth;
 using desktoptest::xWindowOf;
+using desktoptest::XRect;
 namespace ws = platform::windowserver;
 
 namespace {
@@ -194,6 +203,58 @@ TEST_F(DesktopTest, ClearPixelsShowTheDesktopBehindThem)
     EXPECT_EQ(truth().screenPixel(x + 250, y + 50), desktop) << "no black box around the image";
     const bool compositor = std::getenv("ZUB_TEST_COMPOSITOR") != nullptr;
     EXPECT_EQ(desktoptest::backendOf(app).compositorRunning(), compositor);
+}
+
+// Turns the loop until `done` or two seconds pass.
+bool settleUntil(Application& app, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100; ++i) {
+        settle(app);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(DesktopTest, ACompositorStartedOrStoppedWhileWeRunReshapesEveryWindowAtOnce)
+{
+    if (std::getenv("ZUB_TEST_COMPOSITOR"))
+        GTEST_SKIP() << "a compositor runs for the whole session here";
+    auto w = shownWindow(makeRect(200, 300, 300, 100), 100);
+    // Not shown at the change: it must not keep the old shapes either.
+    auto hidden = shownWindow(makeRect(200, 500, 300, 100), 100);
+    hidden->orderOut();
+    settle(app);
+    const XRect whole{0, 0, 300, 100};
+    const XRect opaque{0, 0, 100, 100};
+    auto [x, y] = xPoint(200, 400);
+    const std::uint32_t desktop = truth().screenPixel(5, 5);
+    ASSERT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{opaque});
+
+    const char* const argv[] = {"picom", "--backend", "xrender", "--no-fading-openclose", nullptr};
+    pid_t picom = 0;
+    ASSERT_EQ(posix_spawnp(&picom, "picom", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const bool started = settleUntil(app, [&] { return desktoptest::backendOf(app).compositorRunning(); });
+    EXPECT_TRUE(started) << "XFixes never told of the compositor";
+    // No new image, no move: the change alone reshapes.
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{whole});
+    hidden->orderFront();
+    settle(app);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*hidden)), std::vector<XRect>{whole});
+    hidden->orderOut();
+
+    ::kill(picom, SIGTERM);
+    ::waitpid(picom, nullptr, 0);
+    const bool stopped = settleUntil(app, [&] { return !desktoptest::backendOf(app).compositorRunning(); });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{opaque});
+    settle(app);
+    EXPECT_EQ(truth().screenPixel(x + 250, y + 50), desktop) << "no black box once the compositor is gone";
+    EXPECT_EQ(truth().screenPixel(x + 50, y + 50), red);
+    hidden->orderFront();
+    settle(app);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*hidden)), std::vector<XRect>{opaque});
 }
 
 TEST_F(DesktopTest, AWindowShownAndHiddenInOneTurnIsPaintedWhenShownAgain)
@@ -438,6 +499,45 @@ TEST_F(DesktopTest, APressActivatesTheApplicationAfterAnotherProgramWasActive)
     }
     truth().destroyWindow(other);
     app.setDelegate(nullptr);
+}
+
+TEST_F(DesktopTest, AnotherProgramsActiveWindowComesInFrontOfOursButNotOfFloatingOnes)
+{
+    auto back = shownWindow(makeRect(100, 100, 200, 50));
+    auto middle = shownWindow(makeRect(150, 120, 200, 50));
+    auto front = shownWindow(makeRect(200, 140, 200, 50));
+    auto floating = shownWindow(makeRect(600, 140, 200, 50));
+    floating->setLevel(WindowLevel::Floating);
+    auto hidden = std::make_unique<RecordingWindow>(makeRect(600, 400, 200, 50));
+    hidden->orderFront();
+    hidden->orderOut();
+    const std::uint32_t other = truth().createForeignWindow(300, 300, 300, 200);
+    settle(app);
+    // With a window manager the window gets a frame of its own; without one
+    // it is its own top-level window. Either way ours go below that.
+    for (int i = 0; i < 40 && truth().topLevelOf(other) == other && std::getenv("ZUB_TEST_WM"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        settle(app);
+    }
+    const std::uint32_t frame = truth().topLevelOf(other);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first activation" : "a second one, after ours came to the front");
+        truth().announceActiveWindow(other);
+        settle(app);
+        const std::vector<std::uint32_t> stack = truth().rootChildrenBottomToTop();
+        auto at = [&](std::uint32_t w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+        EXPECT_LT(at(xWindowOf(*back)), at(xWindowOf(*middle)));
+        EXPECT_LT(at(xWindowOf(*middle)), at(xWindowOf(*front)));
+        EXPECT_EQ(at(xWindowOf(*front)) + 1, at(frame)) << "directly below the frame";
+        EXPECT_GT(at(xWindowOf(*floating)), at(frame));
+        EXPECT_FALSE(truth().isViewable(xWindowOf(*hidden)));
+        back->orderFront();
+        middle->orderFront();
+        front->orderFront();
+        settle(app);
+    }
+    truth().destroyWindow(other);
 }
 
 TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
