@@ -1,6 +1,13 @@
 // The four system sounds as the generator writes them.
 
+#include "platform/Backend.h"
+#include "platform/desktop/DesktopBackend.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +74,30 @@ TEST(SoundFiles, FourShortQuietMonoWavsWrittenTheSameEveryTime)
     }
     fs::remove_all(first);
     fs::remove_all(second);
+}
+
+}
+
+namespace {
+
+// The sounds through a real sound server, one after another with room
+// between them; tests/e2e/sounds.sh starts the server and records what
+// arrives. Each call must come back at once: the gravity tick plays them.
+TEST(SoundServer, TheFourSoundsPlayOneAfterAnotherWithoutHoldingTheCaller)
+{
+    if (!std::getenv("ZUB_TEST_SOUND_SERVER"))
+        GTEST_SKIP() << "needs a sound server of the test's own (tests/e2e/sounds.sh)";
+    int argc = 0;
+    std::unique_ptr<platform::Backend> backend = platform::createDesktopBackend(argc, nullptr);
+    constexpr auto gap = std::chrono::milliseconds(700);
+    for (int n : {7, 8, 12, 15}) {
+        const auto start = std::chrono::steady_clock::now();
+        backend->playSystemSound(n);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // The first call also connects to the server.
+        EXPECT_LT(took, std::chrono::milliseconds(n == 7 ? 300 : 50)) << "sound " << n;
+        std::this_thread::sleep_for(gap);
+    }
 }
 
 }

@@ -105,13 +105,7 @@ kill -TERM "$pid"
 wait_end 50 || fail "the program did not end on SIGTERM"
 pid=
 grep -q '"keepNotesOnTop"' "$defaults" && fail "Keep Notes on Top was saved though never switched"
-python3 - "$defaults" <<'PY'
-import json, sys
-path = sys.argv[1]
-d = json.load(open(path))
-d["keepNotesOnTop"] = True
-json.dump(d, open(path, "w"))
-PY
+sed -i '0,/{/s//{"keepNotesOnTop": true, /' "$defaults"
 start_zub
 wait_rest Head
 head=$(xdotool search --name '^Head$' | head -n 1)
@@ -121,4 +115,7 @@ sleep 0.5
 within head_above_other \
     || fail "kept on top, the head went below the activated window"
 shot 3-kept-on-top
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
 echo "among-other-windows: ok"
