@@ -614,4 +614,56 @@ TEST_F(TwoMonitors, BothMonitorsAreScreensWithTheMainOneFirst)
     EXPECT_EQ(app.screens().size(), 2u);
 }
 
+class ScreenWatcher : public ApplicationDelegate {
+public:
+    void applicationDidChangeScreenParameters() override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(TwoMonitors, WhenTheMainMonitorGoesWindowsKeepTheirPlaceOnTheDesktop)
+{
+    ScreenWatcher watcher;
+    app.setDelegate(&watcher);
+    auto w = shownWindow(makeRect(1400, 100, 200, 50));
+    const std::optional<XRect> before = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(before);
+    auto screensBecome = [&](std::vector<Rect> frames) {
+        for (int i = 0; i < 40; ++i) {
+            settle(app);
+            std::vector<Rect> now;
+            for (const Screen& s : app.screens())
+                now.push_back(s.frame);
+            if (now == frames)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    // LEFT unplugged, RIGHT takes the primary output and becomes the main
+    // monitor: the system's origin moves to its bottom-left corner.
+    desktoptest::runAndSettle(app, "xrandr --delmonitor RIGHT && xrandr --delmonitor LEFT"
+                                   " && xrandr --setmonitor RIGHT 1280/338x1024/270+1280+0 screen");
+    ASSERT_TRUE(screensBecome({makeRect(0, 0, 1280, 1024)}));
+    EXPECT_GE(watcher.changes, 1);
+    EXPECT_EQ(w->frame(), makeRect(1400 - 1280, 100, 200, 50));
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), before) << "the window stays where it was on the desktop";
+    // Moves from here on go from its place as it is now.
+    w->setFrameOrigin({0, 0});
+    settle(app);
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), (XRect{1280, 1024 - 50, 200, 50}));
+
+    // Back as the session made them, LEFT main: first alone, then RIGHT beside it.
+    desktoptest::runAndSettle(app, "xrandr --delmonitor RIGHT && xrandr --setmonitor LEFT 1280/338x1024/270+0+0 screen");
+    for (int i = 0; i < 40 && w->frame().origin.x != 1280; ++i) {
+        settle(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(w->frame(), makeRect(1280, 0, 200, 50));
+    desktoptest::runAndSettle(app, "xrandr --setmonitor RIGHT 1280/338x1024/270+1280+0 none");
+    ASSERT_TRUE(screensBecome({makeRect(0, 0, 1280, 1024), makeRect(1280, 0, 1280, 1024)}));
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), (XRect{1280, 1024 - 50, 200, 50}));
+    app.setDelegate(nullptr);
+}
+
 }
