@@ -104,6 +104,10 @@ private:
     Application* m_previous = nullptr;
     std::vector<Event> m_queue;
     int m_trackingDepth = 0;
+    // The other program's window ours went behind last, and whether any of
+    // ours was ordered since.
+    ForeignWindowID m_yieldedTo = 0;
+    bool m_orderChangedSinceYield = true;
     bool m_running = false;
     bool m_terminating = false;
 };
