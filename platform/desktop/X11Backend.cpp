@@ -33,6 +33,8 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
+    // Opening the tray's menu turns to us as a press in a window does.
+    m_statusItem.setOpened([this] { userTurnedToUs(); });
     m_screens.watch([](Point systemShift, Point serverShift) {
         if (Application::exists())
             Application::shared().screensChanged(systemShift, serverShift);
@@ -161,7 +163,9 @@ void X11Backend::activeWindowChanged()
         Application::shared().otherApplicationActivated(frame);
 }
 
-void X11Backend::pressedInOurWindow()
+void X11Backend::pressedInOurWindow() { userTurnedToUs(); }
+
+void X11Backend::userTurnedToUs()
 {
     if (m_active)
         return;

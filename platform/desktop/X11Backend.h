@@ -81,6 +81,8 @@ public:
 private:
     // Another program's window became active: ours go behind its frame.
     void activeWindowChanged();
+    // Activates the application unless it is active already.
+    void userTurnedToUs();
     void compositorChanged(bool running);
     void deleteRetiredWidgets();
     void renderPendingWindows();

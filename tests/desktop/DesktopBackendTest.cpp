@@ -221,6 +221,8 @@ TEST_F(DesktopTest, ACompositorStartedOrStoppedWhileWeRunReshapesEveryWindowAtOn
 {
     if (std::getenv("ZUB_TEST_COMPOSITOR"))
         GTEST_SKIP() << "a compositor runs for the whole session here";
+    if (std::system("xdpyinfo -queryExtensions | grep -q Composite") != 0)
+        GTEST_SKIP() << "no compositor can run without the Composite extension";
     auto w = shownWindow(makeRect(200, 300, 300, 100), 100);
     // Not shown at the change: it must not keep the old shapes either.
     auto hidden = shownWindow(makeRect(200, 500, 300, 100), 100);
