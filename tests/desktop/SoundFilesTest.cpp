@@ -100,4 +100,23 @@ TEST(SoundServer, TheFourSoundsPlayOneAfterAnotherWithoutHoldingTheCaller)
     }
 }
 
+// As many sounds as the landing of 30 notes starts within a tick: each used
+// to wait about a millisecond for the server, together far longer than the
+// tick's 20 ms.
+TEST(SoundServer, AHundredSoundsInARowHoldTheCallerForLessThanATick)
+{
+    if (!std::getenv("ZUB_TEST_SOUND_SERVER"))
+        GTEST_SKIP() << "needs a sound server of the test's own (tests/e2e/sounds.sh)";
+    int argc = 0;
+    std::unique_ptr<platform::Backend> backend = platform::createDesktopBackend(argc, nullptr);
+    // Connected first, as a running program is.
+    backend->playSystemSound(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        backend->playSystemSound(8);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 }

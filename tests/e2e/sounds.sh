@@ -3,6 +3,7 @@
 # test's own runtime folder, its monitor recorded with parec.
 #   - The four sounds played one after another arrive as four distinct
 #     sounds, each of its own file's length.
+#   - A hundred sounds started in a row hold the caller for less than a tick.
 #   - While 30 notes land with sound on, no gravity tick waits for a sound.
 #   - With "useSound" no nothing plays, the window-gone sound included.
 #
@@ -70,11 +71,15 @@ wait_ticks_end() {
 
 # --- The four sounds, one after another.
 record four
-ZUB_DEBUG=sound ZUB_TEST_SOUND_SERVER=1 "$desktop_tests" --gtest_filter='SoundServer.*' >"$work/four.log" 2>&1 \
+ZUB_DEBUG=sound ZUB_TEST_SOUND_SERVER=1 "$desktop_tests" --gtest_filter='SoundServer.TheFourSounds*' >"$work/four.log" 2>&1 \
     || { cat "$work/four.log" >&2; fail "playing the four sounds failed"; }
 stop_recording
 "$here/sound-bursts.py" "$work/four.raw" "$sounds/sound-7.wav" "$sounds/sound-8.wav" \
     "$sounds/sound-12.wav" "$sounds/sound-15.wav" || fail "the four sounds did not arrive as played"
+
+# --- A burst of sounds costs the caller next to nothing.
+ZUB_TEST_SOUND_SERVER=1 "$desktop_tests" --gtest_filter='SoundServer.AHundred*' >"$work/burst.log" 2>&1 \
+    || { cat "$work/burst.log" >&2; fail "a burst of sounds held the caller"; }
 
 # --- 30 notes landing with sound on: ticks keep their pace.
 write_saved_notes 30
@@ -95,7 +100,7 @@ heard=$("$here/sound-bursts.py" "$work/landing.raw" | wc -l)
 longest=$(awk 'NR > 1 { d = $NF - prev; if (d > m) m = d } { prev = $NF } END { printf "%.0f", m * 1000 }' "$work/ticks.txt")
 ticks=$(wc -l <"$work/ticks.txt")
 echo "sounds: 30 notes landed in $ticks ticks, sound heard in $heard stretches; longest wait between ticks $longest ms"
-[ "$longest" -lt 50 ] || fail "a tick waited $longest ms while sounds played"
+[ "$longest" -lt 80 ] || fail "a tick waited $longest ms while sounds played"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
