@@ -9,8 +9,9 @@
 class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
-// sounds on or off, random or last-chosen colours for new notes, notes kept
-// in front of other programs' windows, starting at login, the web site, the about text and quitting. Linux has no global menu
+// bringing back the last flung note, sounds on or off, random or last-chosen
+// colours for new notes, notes kept in front of other programs' windows,
+// starting at login, the web site, the about text and quitting. Linux has no global menu
 // bar, so it lives in a tray icon where the desktop has a tray; a right-click
 // on the head's about button opens it everywhere, so it stays reachable
 // without one.
@@ -19,6 +20,7 @@ public:
     // Item tags, so callers and tests find items without matching titles.
     enum Tag {
         NewNoteTag = 1,
+        BringBackTag,
         SoundsTag,
         RandomColorsTag,
         StartAtLoginTag,
@@ -39,13 +41,15 @@ public:
     bool showInTray(const platform::Image& icon);
     bool isInTray() const { return m_statusItem && m_statusItem->isVisible(); }
 
+    // The check marks, and whether a flung note can be brought back.
+    void updateItems();
+
     void toggleSounds();
     void toggleRandomColors();
     void toggleStartAtLogin();
     void toggleKeepOnTop();
 
 private:
-    void updateItems();
     platform::MenuItem& addItem(const char* title, Tag, std::function<void()> action);
 
     AppController& m_controller;

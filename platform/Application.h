@@ -24,6 +24,11 @@ public:
     // Monitors were added, removed, moved or resized; `screens` tells how
     // they are now.
     virtual void applicationDidChangeScreenParameters() { }
+    // The process is ending while it runs, without `terminate`: the window
+    // system went away (the toolkit calls exit() when the X connection
+    // breaks). Windows must not be touched any more; what is not saved now
+    // is lost.
+    virtual void applicationWillExitWithoutWindows() { applicationWillTerminate(); }
 };
 
 // The one application object. It owns the backend and the main run loop,
@@ -84,6 +89,7 @@ public:
 
 private:
     friend class Window;
+    static void exitedWhileRunning();
     void registerWindow(Window*);
     void unregisterWindow(Window*);
     void setKeyWindow(Window*);
