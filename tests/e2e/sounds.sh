@@ -111,7 +111,8 @@ record silent
 start_zub
 wait_rest Head
 read -r x y _ _ < <(geometry 3)
-xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 keyup shift
+# Shift is read when the press is handled: held until then.
+xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 sleep 0.5 keyup shift
 for _ in $(seq 50); do
     [ -z "$(geometry 3)" ] && break
     sleep 0.1
