@@ -26,6 +26,7 @@ MainMenu::MainMenu(AppController& controller)
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
     addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
     addItem("Remember Layout", RememberLayoutTag, [this] { toggleRememberLayout(); });
+    addItem("Keep Notes on Top", KeepOnTopTag, [this] { toggleKeepOnTop(); });
     addItem("Start at Login", StartAtLoginTag, [this] { toggleStartAtLogin(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Visit Web Site", WebsiteTag, [this] { m_controller.gotoWebsite(); });
@@ -75,6 +76,7 @@ void MainMenu::updateItems()
     m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
     m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
     m_menu.itemWithTag(RememberLayoutTag)->setChecked(LaunchLayout::remembersLayout());
+    m_menu.itemWithTag(KeepOnTopTag)->setChecked(m_controller.keepsNotesOnTop());
     m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
     m_menu.itemWithTag(BringBackTag)->setEnabled(m_controller.hasFlungNotes());
 }
@@ -100,6 +102,12 @@ void MainMenu::toggleRememberLayout()
     // The places go with the notes: saved now, so that a launch after a
     // crash already finds them (or no longer finds them).
     m_controller.saveDocs();
+    updateItems();
+}
+
+void MainMenu::toggleKeepOnTop()
+{
+    m_controller.setKeepsNotesOnTop(!m_controller.keepsNotesOnTop());
     updateItems();
 }
 

@@ -40,7 +40,7 @@ TEST_F(ZubMenu, HoldsItsItemsInOrder)
             titles.push_back(i->title());
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"New Note", "Bring Back Flung Note", "Sounds", "Random Colours",
-                                                "Remember Layout", "Start at Login",
+                                                "Remember Layout", "Keep Notes on Top", "Start at Login",
                                                 "Visit Web Site", "About Zub", "Quit Zub"}));
 }
 
