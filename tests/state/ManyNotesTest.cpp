@@ -113,9 +113,9 @@ protected:
             SCOPED_TRACE("window " + w->title());
             EXPECT_FALSE(w->isMoving());
             Rect f = w->frame();
-            EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [&](const platform::Screen& s) { return within(f, s.frame); }))
-                << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
-            EXPECT_EQ(f.origin.y, w->parentsHeight());
+            auto on = std::find_if(screens.begin(), screens.end(), [&](const platform::Screen& s) { return within(f, s.frame); });
+            ASSERT_NE(on, screens.end()) << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
+            EXPECT_EQ(f.origin.y, on->frame.minY() + w->parentsHeight());
         }
     }
 
@@ -474,7 +474,9 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, ManyNotesOnScreens,
     ::testing::Values(ScreenSet{"768", {makeRect(0, 0, 1366, 768)}}, ScreenSet{"1080", {makeRect(0, 0, 1920, 1080)}},
                       ScreenSet{"2160", {makeRect(0, 0, 3840, 2160)}},
-                      ScreenSet{"two", {makeRect(0, 0, 1280, 1024), makeRect(1280, 0, 1920, 1080)}}),
+                      ScreenSet{"two", {makeRect(0, 0, 1280, 1024), makeRect(1280, 0, 1920, 1080)}},
+                      // Top edges in line, as monitors usually are: the second one reaches lower.
+                      ScreenSet{"twoUnaligned", {makeRect(0, 0, 1280, 1024), makeRect(1280, -56, 1920, 1080)}}),
     [](const auto& info) { return std::string("Screens") + info.param.name; });
 
 }
