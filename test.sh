@@ -5,6 +5,8 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
+# The other desktops' tests skip without these.
+scripts/install-deps.sh --optional || echo "test.sh: the optional packages did not install; their tests will skip"
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1

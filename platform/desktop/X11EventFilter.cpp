@@ -26,6 +26,12 @@ void X11EventFilter::setShown(std::uint32_t window, bool shown)
         it->second.shown = shown;
 }
 
+void X11EventFilter::watchPlacement(std::uint32_t window, std::function<void()> placed)
+{
+    if (auto it = m_windows.find(window); it != m_windows.end())
+        it->second.placed = std::move(placed);
+}
+
 bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -34,15 +40,24 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     switch (event->response_type & ~0x80) {
     case XCB_CONFIGURE_NOTIFY: {
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (!m_windows.count(configure->window))
+        auto it = m_windows.find(configure->window);
+        if (it == m_windows.end())
             return false;
+        if (it->second.placed) {
+            it->second.placed();
+            return false;
+        }
         ++m_dropped;
         return true;
     }
     case XCB_MAP_NOTIFY: {
         const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         auto it = m_windows.find(map->window);
-        if (it != m_windows.end() && it->second.shown && map->event == map->window && m_connection)
+        if (it == m_windows.end() || map->event != map->window)
+            return false;
+        if (it->second.placed)
+            it->second.placed();
+        else if (it->second.shown && m_connection)
             xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second.quietMask);
         return false;
     }

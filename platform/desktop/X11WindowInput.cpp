@@ -52,8 +52,10 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
     const bool isPress = qe.type() != QEvent::MouseMove;
     if (isPress)
         m_backend.currentKeyModifiers(); // refreshes Caps Lock
-    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown) {
         m_backend.pressedInOurWindow();
+        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
+    }
     const QPointF global = qe.globalPosition();
     m_backend.notePointerAt(global.x(), global.y());
     Event e = baseEvent(*type, global.x(), global.y());
@@ -67,6 +69,8 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
 void X11WindowInput::postKey(QKeyEvent& qe)
 {
     m_backend.noteXModifierMask(qe.nativeModifiers());
+    if (qe.type() == QEvent::KeyPress)
+        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
     Event e = keyEvent(qe, m_backend.capsLock());
     e.windowNumber = m_number;
     e.timestamp = m_backend.qtEventLoop().now();

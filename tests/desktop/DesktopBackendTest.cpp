@@ -3,6 +3,7 @@
 
 #include "DesktopTestSupport.h"
 
+#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -396,6 +397,41 @@ TEST_F(DesktopTest, TheKeyWindowTakesTheFocusGetsKeysAndHearsWhenTheFocusGoesEls
         settle(app);
     EXPECT_FALSE(k->isKeyWindow());
     EXPECT_EQ(k->resigned, 1);
+    truth().destroyWindow(other);
+}
+
+TEST_F(DesktopTest, AKeyWindowTheManagerNeverActivatesSaysSoAndStaysOpenWithoutTakingTheKeys)
+{
+    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+        GTEST_SKIP() << "a real window manager runs here; this test needs one that never gives the focus";
+    std::vector<std::string> warnings;
+    setLogSinkForTesting([&](LogLevel level, std::string_view category, std::string_view message) {
+        if (level == LogLevel::Warning)
+            warnings.push_back(std::string(category) + ": " + std::string(message));
+    });
+    const std::uint32_t manager = truth().announceWindowManager();
+    const std::uint32_t other = truth().createForeignWindow(600, 600, 100, 100);
+    truth().focus(other);
+    auto k = shownWindow<KeyableWindow>(makeRect(100, 100, 200, 50));
+    k->makeKeyAndOrderFront();
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    const Date start = loop.now();
+    while (loop.now() < start + 0.3)
+        settle(app);
+    EXPECT_TRUE(warnings.empty()) << "too early to tell: " << warnings.front();
+    while (loop.now() < start + 0.8)
+        settle(app);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("keyboard"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(k->isKeyWindow()) << "the editor stays open for a click";
+    EXPECT_TRUE(truth().isViewable(xWindowOf(*k)));
+    EXPECT_EQ(truth().inputFocus(), other) << "we never take the focus past a window manager";
+
+    desktoptest::runAndSettle(app, "xdotool mousemove 5 5 type --delay 20 'ab'");
+    for (const Event& e : k->events)
+        EXPECT_NE(e.type, EventType::KeyDown) << "a key reached the editor without the focus";
+    setLogSinkForTesting({});
+    truth().withdrawWindowManager(manager);
     truth().destroyWindow(other);
 }
 
