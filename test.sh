@@ -48,6 +48,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "headless tests" ctest --test-dir build -L headless --output-on-failure -j "$jobs"
 step "headless tests (ASan+UBSan)" ctest --test-dir build-asan -L headless --output-on-failure -j "$jobs"
 step "desktop and end-to-end tests (Xvfb)" ctest --test-dir build -L xvfb --output-on-failure
+step "typing under Wayland compositors (KWin, mutter)" ctest --test-dir build -L wayland --output-on-failure
 for extra in tests/extra/*.sh; do
     [ -x "$extra" ] && step "$(basename "$extra" .sh)" "$extra"
 done

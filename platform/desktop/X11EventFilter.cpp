@@ -32,12 +32,28 @@ void X11EventFilter::watchPlacement(std::uint32_t window, std::function<void()> 
         it->second.placed = std::move(placed);
 }
 
+void X11EventFilter::noteTime(std::uint32_t time)
+{
+    // Server time is milliseconds in 32 bits and wraps; later is what lies
+    // less than half the range ahead.
+    if (time != 0 && std::int32_t(time - m_latestTime) > 0)
+        m_latestTime = time;
+}
+
 bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & ~0x80) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+        // All laid out alike up to the time.
+        noteTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+        return false;
     case XCB_CONFIGURE_NOTIFY: {
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
         auto it = m_windows.find(configure->window);
@@ -69,12 +85,16 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        noteTime(property->time);
         if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)
             m_activeWindowChanged();
         return false;
     }
     case XCB_GE_GENERIC: {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension == m_xinputOpcode && m_xinputOpcode != 0)
+            // Every XInput 2 device event has its time at the same place.
+            noteTime(reinterpret_cast<const xcb_input_raw_motion_event_t*>(event)->time);
         if (!m_pointerMoved || generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_MOTION)
             return false;
         m_pointerMoved();

@@ -62,6 +62,11 @@ public:
     // `xinputOpcode` from X11Connection::selectRawPointerMotion.
     void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
 
+    // The latest X server time any event carried (input, property changes),
+    // 0 before the first: what Qt too calls "now" when it asks a window
+    // manager for something.
+    std::uint32_t latestServerTime() const { return m_latestTime; }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -79,6 +84,8 @@ private:
     std::function<void()> m_activeWindowChanged;
     std::uint8_t m_xinputOpcode = 0;
     std::function<void()> m_pointerMoved;
+    std::uint32_t m_latestTime = 0;
+    void noteTime(std::uint32_t time);
 };
 
 }

@@ -17,16 +17,55 @@ constexpr int keyboardWaitMs = 500;
 // A manager that keeps moving the window elsewhere (clamping it onto the
 // screen, say) is not fought for ever.
 constexpr int maxCorrections = 3;
+// The picture's copy: placed exactly, stacked by us, never focused.
+constexpr Qt::WindowFlags copyFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+    | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
 
 }
 
-X11ManagedWindow::X11ManagedWindow(X11Backend& backend, std::function<bool()> hasKeyboard)
+X11ManagedWindow::X11ManagedWindow(
+    X11Backend& backend, std::function<bool()> hasKeyboard, X11WindowInput& input, NoteWidget::Painter paint)
     : m_backend(backend)
     , m_hasKeyboard(std::move(hasKeyboard))
+    , m_copy(std::make_unique<NoteWidget>(input, std::move(paint), copyFlags))
 {
     m_keyboardCheck.setSingleShot(true);
     m_keyboardCheck.setInterval(keyboardWaitMs);
     QObject::connect(&m_keyboardCheck, &QTimer::timeout, [this] { checkKeyboard(); });
+    // Tools that look windows up by name find the editor, not this.
+    m_copy->setWindowTitle(QStringLiteral("Zub editor picture"));
+}
+
+X11ManagedWindow::~X11ManagedWindow()
+{
+    // It may be inside one of its own mouse handlers.
+    m_copy->hide();
+    m_copy->detach();
+    m_backend.retire(std::move(m_copy));
+}
+
+std::uint32_t X11ManagedWindow::copyId() const { return std::uint32_t(m_copy->winId()); }
+
+void X11ManagedWindow::showCopy(const QRect& geometry)
+{
+    m_copy->setGeometry(geometry);
+    m_copy->show();
+    m_backend.x11().raiseWindow(copyId());
+}
+
+void X11ManagedWindow::hideCopy() { m_copy->hide(); }
+
+void X11ManagedWindow::moveCopy(const QRect& geometry)
+{
+    // Qt paints it, so Qt must know its size; it moves rarely.
+    if (m_copy->isVisible() && m_copy->geometry() != geometry)
+        m_copy->setGeometry(geometry);
+}
+
+void X11ManagedWindow::repaintCopy()
+{
+    if (m_copy->isVisible())
+        m_copy->update();
 }
 
 void X11ManagedWindow::prepareMapping(std::uint32_t window)
@@ -81,6 +120,8 @@ void X11ManagedWindow::raise(std::uint32_t window)
         else if (aboveFrame && m_backend.eventFilter().isOurWindow(child))
             x11.restackWindow(child, frame, false);
     }
+    if (m_copy->isVisible())
+        x11.raiseWindow(copyId());
 }
 
 void X11ManagedWindow::takeKeyboard(std::uint32_t window, bool mapped)
@@ -103,12 +144,16 @@ void X11ManagedWindow::takeKeyboard(std::uint32_t window, bool mapped)
 void X11ManagedWindow::activate(std::uint32_t window)
 {
     X11Connection& x11 = m_backend.x11();
-    const std::uint32_t time = m_backend.lastUserTime();
     // No press or key of ours yet (a note asked for from the command line):
     // a user time of 0 would ask managers never to focus the window.
-    if (time != 0)
-        x11.setUserTime(window, time);
-    x11.requestActivation(window, time);
+    if (const std::uint32_t clicked = m_backend.lastUserTime())
+        x11.setUserTime(window, clicked);
+    // The request carries the server's latest time we know of, as Qt's own
+    // do: the click's own time can be older than what the compositor has
+    // counted since as the user's latest input, and requests from before
+    // that are refused (mutter 43: by a few tens of milliseconds, about one
+    // edit in two).
+    x11.requestActivation(window, m_backend.eventFilter().latestServerTime());
 }
 
 void X11ManagedWindow::withdrawn()

@@ -6,21 +6,41 @@
 // editor is managed, and this side of it asks the manager to activate it,
 // checks where the manager really put it, and tells when the keyboard never
 // came.
+//
+// Some compositors (mutter) draw every override-redirect window above every
+// managed one, whatever the X stacking says: our notes would hide the
+// editor. So the editor's picture is shown a second time, in an unmanaged
+// window of its own laid exactly over the managed one and above our notes.
+// It never takes the keyboard; its mouse events are the editor's.
+
+#include "NoteWidget.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform::desktop {
 
 class X11Backend;
+class X11WindowInput;
 
 class X11ManagedWindow {
 public:
     // `hasKeyboard` says whether the window holds the keyboard focus now.
-    X11ManagedWindow(X11Backend&, std::function<bool()> hasKeyboard);
+    X11ManagedWindow(X11Backend&, std::function<bool()> hasKeyboard, X11WindowInput&, NoteWidget::Painter);
+    ~X11ManagedWindow();
+
+    // The copy of the editor's picture above our notes: shown, moved and
+    // repainted with the managed window.
+    void showCopy(const QRect& geometry);
+    void hideCopy();
+    void moveCopy(const QRect& geometry);
+    void repaintCopy();
+    std::uint32_t copyId() const;
 
     // Before each mapping of the window.
     void prepareMapping(std::uint32_t window);
@@ -43,8 +63,8 @@ public:
     void raise(std::uint32_t window);
 
     // The window must take the keyboard: with a window manager, activation
-    // is asked of it at the mapping with the time of the user's last press
-    // or key; without one the window takes the focus itself.
+    // is asked of it at the mapping, its user time the user's last press,
+    // release or key; without one the window takes the focus itself.
     void takeKeyboard(std::uint32_t window, bool mapped);
     void withdrawn();
 
@@ -54,6 +74,7 @@ private:
 
     X11Backend& m_backend;
     std::function<bool()> m_hasKeyboard;
+    std::unique_ptr<NoteWidget> m_copy;
     QTimer m_keyboardCheck;
     QPoint m_managerShift;
     int m_corrections = 0;

@@ -88,7 +88,8 @@ void X11NativeWindow::ensureWidget()
         m_keyCapable ? keyCapableFlags : unmanagedFlags);
     m_widget->setWindowTitle(QString::fromStdString(m_title));
     if (m_keyCapable)
-        m_managed = std::make_unique<X11ManagedWindow>(m_backend, [this] { return m_widget && m_widget->isActiveWindow(); });
+        m_managed = std::make_unique<X11ManagedWindow>(m_backend, [this] { return hasKeyboard(); }, m_input,
+            [this](QWidget& w) { X11WindowImage::paint(w, shownPixels()); });
     m_nativeGeometry = wantedGeometry();
     m_widget->setGeometry(m_nativeGeometry);
     X11Connection& x11 = m_backend.x11();
@@ -107,6 +108,12 @@ void X11NativeWindow::ensureWidget()
             return false;
         });
     if (m_managed) {
+        // A click into the editor that never got the keyboard asks for it
+        // again, now with the click's time.
+        m_input.setPressHook([this] {
+            if (m_managed && m_visible && m_owner.isKeyWindow() && !hasKeyboard())
+                m_managed->takeKeyboard(nativeId(), true);
+        });
         m_backend.eventFilter().watchPlacement(id, [this, id] {
             m_managed->noteStructureEvent(id);
             scheduleTurnEnd();
@@ -127,6 +134,8 @@ void X11NativeWindow::hideWidget()
     m_backend.eventFilter().setShown(nativeId(), false);
     m_backend.x11().setEventMask(nativeId(), m_eventMask);
     m_widget->hide();
+    if (m_managed)
+        m_managed->hideCopy();
 }
 
 void X11NativeWindow::retireWidget()
@@ -163,6 +172,8 @@ bool X11NativeWindow::updateGeometry()
     } else {
         x11.moveWindow(nativeId(), at.x(), at.y());
     }
+    if (m_managed)
+        m_managed->moveCopy(wanted);
     return resized;
 }
 
@@ -219,6 +230,8 @@ void X11NativeWindow::finishTurn()
     }
 }
 
+bool X11NativeWindow::hasKeyboard() const { return m_widget && m_widget->isActiveWindow(); }
+
 QPoint X11NativeWindow::requestedTopLeft() const
 {
     return m_managed ? m_managed->requestFor(m_nativeGeometry.topLeft()) : m_nativeGeometry.topLeft();
@@ -235,6 +248,8 @@ void X11NativeWindow::rerender(bool keepSize)
         m_widget->update();
     else if (m_visible)
         drawOntoWindow(); // a hidden window keeps no pixels: drawn at its Expose
+    if (m_managed)
+        m_managed->repaintCopy();
 }
 
 void X11NativeWindow::settle()
@@ -298,6 +313,8 @@ void X11NativeWindow::showWidget()
     m_widget->show();
     m_visible = true;
     placeAfterMapping();
+    if (m_managed)
+        m_managed->showCopy(m_nativeGeometry);
 }
 
 void X11NativeWindow::placeAfterMapping()

@@ -67,7 +67,7 @@ private:
     bool updateGeometry();
     void placeAfterMapping();
     void scheduleTurnEnd();
-    bool isManaged() const { return m_managed != nullptr; }
+    bool hasKeyboard() const;
     // Where the X window is asked to go: the wanted place, for a managed
     // window corrected for what its manager does with the request.
     QPoint requestedTopLeft() const;

@@ -50,11 +50,16 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
     if (!type)
         return;
     const bool isPress = qe.type() != QEvent::MouseMove;
-    if (isPress)
+    if (isPress) {
         m_backend.currentKeyModifiers(); // refreshes Caps Lock
+        // The release too: compositors count it as the user's latest input,
+        // and refuse activations asked for with an earlier time.
+        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
+    }
     if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown) {
         m_backend.pressedInOurWindow();
-        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
+        if (m_pressHook)
+            m_pressHook();
     }
     const QPointF global = qe.globalPosition();
     m_backend.notePointerAt(global.x(), global.y());
