@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs whatever is missing from scripts/apt-packages.txt (with sudo when
-# not root); with --optional, from scripts/apt-packages-optional.txt instead.
-# Quiet when everything is there already.
+# Installs whatever is missing from scripts/apt-packages.txt, or of the
+# packages named on the command line; with --optional, from
+# scripts/apt-packages-optional.txt (with sudo when not root). Quiet when
+# everything is there already.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-list=$here/apt-packages.txt
-[ "${1:-}" = --optional ] && list=$here/apt-packages-optional.txt
-mapfile -t wanted < <(grep -v '^\s*#' "$list" | grep -v '^\s*$')
+if [ "${1:-}" = --optional ]; then
+    mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages-optional.txt" | grep -v '^\s*$')
+elif [ $# -gt 0 ]; then
+    wanted=("$@")
+else
+    mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages.txt" | grep -v '^\s*$')
+fi
 missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

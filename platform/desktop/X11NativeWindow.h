@@ -77,6 +77,9 @@ private:
     // them by default.
     void drawOntoWindow(int top = 0, int rows = -1);
     void scheduleRender();
+    // Whether the window lies wholly left of or above the root, both as it is
+    // drawn now and as its due rendering would draw it: no monitor shows it.
+    bool liesOffRoot() const;
     void rerender(bool keepSize = true);
     void settle();
     Point frameTopLeftInServer() const;
@@ -100,6 +103,8 @@ private:
     bool m_closed = false;
     bool m_mapDue = false;
     bool m_turnEndDue = false;
+    // A rendering is due but waits for the window to come near the root.
+    bool m_renderDeferred = false;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
 };
