@@ -71,6 +71,7 @@ void X11ManagedWindow::repaintCopy()
 void X11ManagedWindow::prepareMapping(std::uint32_t window)
 {
     m_corrections = 0;
+    m_lastMiss = {};
     m_backend.x11().setEntryWindowHints(window);
 }
 
@@ -95,12 +96,16 @@ bool X11ManagedWindow::correctPlacement(std::uint32_t window, QPoint wanted)
     int x = 0, y = 0;
     if (!m_backend.x11().rootPosition(window, x, y))
         return false;
-    const QPoint landed(x, y);
-    if (landed == wanted || m_corrections >= maxCorrections)
+    const QPoint miss = QPoint(x, y) - wanted;
+    if (miss.isNull() || m_corrections >= maxCorrections)
         return false;
     ++m_corrections;
-    // The request that put it there was for wanted - shift.
-    m_managerShift += landed - wanted;
+    // A first miss may be a place the manager chose before it read our
+    // request: asked again as it was. The same miss twice is the manager's
+    // way with requests (a frame it adds, say): taken off from now on.
+    if (miss == m_lastMiss)
+        m_managerShift += miss;
+    m_lastMiss = miss;
     return true;
 }
 

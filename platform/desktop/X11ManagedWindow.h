@@ -51,9 +51,9 @@ public:
     // Where to ask for the window's top-left so that it lands at `wanted`:
     // what the manager added to the last request is taken off.
     QPoint requestFor(QPoint wanted) const { return wanted - m_managerShift; }
-    // Compares where the window lies with where it is wanted; asks again
-    // (a few times at most per mapping) when the manager put it elsewhere.
-    // Answers whether it asked.
+    // Compares where the window lies with where it is wanted; answers
+    // whether to ask again (a few times at most per mapping), when the
+    // manager put it elsewhere.
     bool correctPlacement(std::uint32_t window, QPoint wanted);
 
     // Above every window of ours: those are unmanaged, and managers stack
@@ -77,6 +77,7 @@ private:
     std::unique_ptr<NoteWidget> m_copy;
     QTimer m_keyboardCheck;
     QPoint m_managerShift;
+    QPoint m_lastMiss;
     int m_corrections = 0;
     bool m_placementDue = false;
     bool m_activationDue = false;

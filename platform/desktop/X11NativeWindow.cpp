@@ -352,8 +352,13 @@ void X11NativeWindow::orderFront()
 
 void X11NativeWindow::showWidget()
 {
-    if (m_managed)
+    if (m_managed) {
         m_managed->prepareMapping(nativeId());
+        // Qt tells the manager where the window goes (WM_NORMAL_HINTS) from
+        // the geometry it knows, which our own moves left behind; a manager
+        // may place the window there before it reads our request.
+        m_widget->setGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size()));
+    }
     m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
     m_visible = true;

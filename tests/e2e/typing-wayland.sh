@@ -6,15 +6,18 @@
 # text typed and Return pressed. The note must hold the text, and the
 # terminal must have read none of it.
 #
-#   typing-wayland.sh ZUB INPUT      (inside tests/e2e/wayland-session.sh)
+#   typing-wayland.sh ZUB INPUT [SCREENSHOT]    (inside tests/e2e/wayland-session.sh)
 #
 # INPUT is the rig's input tool (zub_kwin_fake_input, zub_mutter_input),
 # which reads lines such as `click X Y`, `type TEXT` and `key Return` and
 # answers each with "ok". xdotool is used to read where windows are, never
 # for input: its events start inside XWayland, behind the compositor's back.
+# Under KWin, SCREENSHOT (zub_kwin_screenshot) shows that the editor stands
+# above its note on the screen as KWin draws it.
 set -euo pipefail
 zub=$1
 input=$2
+screenshot=${3:-}
 source "$(dirname "$0")/lib.sh"
 write_defaults
 export QT_QPA_PLATFORM=xcb
@@ -69,6 +72,17 @@ sleep 1.5
 editor=$(xdotool getwindowfocus 2>/dev/null || true)
 name=$(xdotool getwindowname "$editor" 2>/dev/null || true)
 [ "$name" = Zub ] || echo "$e2e_name: the X focus is on '$name' ($editor), not on the editor" >&2
+# "R,G,B" of pixel X,Y of an image.
+pixel() { /usr/bin/convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+if [ "$ZUB_COMPOSITOR" = kwin ] && [ -x "$screenshot" ]; then
+    read -r x3 y3 w3 h3 < <(geometry 3)
+    "$screenshot" "$x3" "$y3" "$w3" "$h3" "$work/note.png" || fail "KWin gave no screenshot"
+    # The empty editor is white, 10 px inside the note's left and top edges.
+    inside=$(pixel "$work/note.png" 90 20)
+    beside=$(pixel "$work/note.png" 4 20)
+    [ "$inside" = 255,255,255 ] && [ "$beside" != 255,255,255 ] \
+        || fail "the editor is not seen over its note (editor's place $inside, the note beside it $beside)"
+fi
 send type "hello $ZUB_COMPOSITOR" && send key Return || fail "the typing did not go through"
 saved=0
 for _ in $(seq 30); do
