@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session and always cleans up after it.
 #
-#   xvfb-session.sh [--wm] [--xfwm4] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND...
+#   xvfb-session.sh [--wm] [--xfwm4] [--kwin-x11] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND...
 #
 # Starts Xvfb on a free display (the server picks it), then openbox with --wm
-# (Xfce's xfwm4 instead with --xfwm4, its own compositor off) and picom with --compositor; --monitors splits the screen into two RandR
+# (Xfce's xfwm4 instead with --xfwm4, its own compositor off; KWin with
+# --kwin-x11, compositing off) and picom with --compositor; --monitors splits the screen into two RandR
 # monitors side by side (LEFT is primary); --depth16 makes a 16-bit screen
 # without the Composite extension, where no visual has alpha. The command runs with DISPLAY set
 # (and ZUB_XVFB_PID naming the server) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
 # the servers' output (default: discarded). Exits with 77 (skipped) when
-# xfwm4 is asked for and not installed.
+# xfwm4 or kwin_x11 is asked for and not installed.
 set -uo pipefail
 
 wm=0
@@ -22,6 +23,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --wm) wm=1 ;;
         --xfwm4) wm=1; wm_program=xfwm4 ;;
+        --kwin-x11) wm=1; wm_program=kwin_x11 ;;
         --compositor) compositor=1; wm=1 ;;
         --monitors) monitors=1 ;;
         --depth16) depth=(16 -extension Composite) ;;
@@ -31,11 +33,11 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-if [ "$wm_program" = xfwm4 ] && ! command -v xfwm4 >/dev/null; then
-    echo "xvfb-session.sh: skipped: xfwm4 is not installed (scripts/apt-packages-optional.txt)" >&2
+if [ "$wm_program" != openbox ] && ! command -v "$wm_program" >/dev/null; then
+    echo "xvfb-session.sh: skipped: $wm_program is not installed (scripts/apt-packages-optional.txt)" >&2
     exit 77
 fi
-[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--xfwm4] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--xfwm4] [--kwin-x11] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND..." >&2; exit 2; }
 
 log=${ZUB_SESSION_LOG:-/dev/null}
 pids=()
@@ -90,8 +92,9 @@ if [ "$monitors" -eq 1 ]; then
     xrandr --setmonitor RIGHT "$w/338x$h/270+$w+0" none >>"$log" 2>&1
 fi
 if [ "$wm" -eq 1 ]; then
-    if [ "$wm_program" = xfwm4 ]; then
-        # xfwm4 reads its settings through xfconfd, which the session bus starts.
+    if [ "$wm_program" != openbox ]; then
+        # xfwm4 reads its settings through xfconfd, which the session bus
+        # starts; KWin wants a session bus too.
         busfile=$(mktemp)
         dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$busfile" >>"$log" 2>&1 &
         pids+=($!)
@@ -99,7 +102,11 @@ if [ "$wm" -eq 1 ]; then
         DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$busfile")
         export DBUS_SESSION_BUS_ADDRESS
         rm -f "$busfile"
-        xfwm4 --compositor=off --sm-client-disable >>"$log" 2>&1 &
+        if [ "$wm_program" = xfwm4 ]; then
+            xfwm4 --compositor=off --sm-client-disable >>"$log" 2>&1 &
+        else
+            KWIN_COMPOSE=N kwin_x11 >>"$log" 2>&1 &
+        fi
     else
         openbox --sm-disable >>"$log" 2>&1 &
     fi
