@@ -38,6 +38,7 @@ X11ManagedWindow::X11ManagedWindow(
 
 X11ManagedWindow::~X11ManagedWindow()
 {
+    m_backend.setEntryFrame(0);
     // It may be inside one of its own mouse handlers.
     m_copy->hide();
     m_copy->detach();

@@ -101,6 +101,7 @@ grep -q '"hello typing"' "$defaults" || fail "the typed text was not saved"
 after=$(grep -c KeyPress "$work/keylog.txt" || true)
 [ "$after" -eq "$before" ] || fail "$((after - before)) keys meant for the note reached the other window"
 xwininfo -id "$editor" | grep -q IsUnMapped || fail "the editor stays on the screen after Return"
+xwininfo -name "Zub editor picture" | grep -q IsUnMapped || fail "the editor's picture stays on the screen after Return"
 grep -q 'keyboard' "$work/zub.log" && fail "zub warned: $(cat "$work/zub.log")"
 kill -0 "$pid" 2>/dev/null || fail "zub died"
 echo "$e2e_name: ok"
