@@ -2,6 +2,7 @@
 // server reports and what reaches the windows. Run by tests/e2e/xvfb-session.sh.
 
 #include "DesktopTestSupport.h"
+#include "FakeWindowManager.h"
 
 #include "platform/Log.h"
 #include "platform/Menu.h"
@@ -433,6 +434,48 @@ TEST_F(DesktopTest, AKeyWindowTheManagerNeverActivatesSaysSoAndStaysOpenWithoutT
     setLogSinkForTesting({});
     truth().withdrawWindowManager(manager);
     truth().destroyWindow(other);
+}
+
+TEST_F(DesktopTest, UnderAManagerTheKeyWindowIsActivatedLandsWhereAskedAndAClickAsksAgain)
+{
+    // Moves whatever it is asked to move 5 right and 7 down of the request.
+    desktoptest::FakeWindowManager manager(5, 7);
+    if (!manager.running())
+        GTEST_SKIP() << "another window manager runs here";
+    setLogSinkForTesting([](LogLevel, std::string_view, std::string_view) { });
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    auto turn = [&](double seconds) {
+        const Date until = loop.now() + seconds;
+        while (loop.now() < until) {
+            manager.pump();
+            settle(app);
+        }
+    };
+    auto k = std::make_unique<KeyableWindow>(makeRect(100, 100, 200, 50));
+    k->orderFront();
+    k->native().setImage(halfRedImage(200, 50, 200));
+    k->makeKeyAndOrderFront();
+    turn(0.4);
+
+    ASSERT_EQ(manager.activations().size(), 1u);
+    const auto first = manager.activations()[0];
+    EXPECT_EQ(first.window, xWindowOf(*k));
+    EXPECT_EQ(first.source, 1u) << "asked as an application, not as a pager";
+    EXPECT_NE(first.time, 0u);
+    const auto g = truth().geometry(xWindowOf(*k));
+    ASSERT_TRUE(g);
+    auto [x, y] = xPoint(100, 150);
+    EXPECT_EQ((std::pair{g->x, g->y}), (std::pair{x, y})) << "where the manager put it is checked and corrected";
+    EXPECT_EQ(truth().screenPixel(x + 100, y + 25), red) << "the editor is seen";
+
+    click(150, 120);
+    manager.pump();
+    turn(0.1);
+    EXPECT_EQ(manager.activations().size(), 2u) << "a click into an editor without the keyboard asks again";
+    EXPECT_TRUE(k->isKeyWindow());
+    k->orderOut();
+    turn(0.1);
+    setLogSinkForTesting({});
 }
 
 class CountingDelegate : public ApplicationDelegate {
