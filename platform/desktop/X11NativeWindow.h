@@ -34,6 +34,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     void orderRelativeTo(bool above, NativeWindow& other) override;
+    void orderBelowForeign(ForeignWindowID) override;
     void setTitle(const std::string&) override;
     void setImage(const Image&) override;
     void setTransform(const AffineTransform&) override;
@@ -49,6 +50,8 @@ public:
     // What waits for the end of the loop's turn: the image, a mapping of the
     // editor's window, a look at where its manager put it.
     void finishTurn();
+    // A compositor started or stopped: new shapes and pixels at once.
+    void compositorChanged();
 
     // For the harness and the benchmarks.
     std::uint32_t nativeId() const;
