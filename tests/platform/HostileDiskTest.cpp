@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -369,4 +370,46 @@ TEST_F(HostileDiskTest, RescueCopiesAndDailyBackups)
     EXPECT_EQ(kept.back(), backup->filename().string());
 }
 
+}
+
+// The process's defaults object saves what is left unsaved when the process
+// exits, after the logging and the file calls it needs were made: they must
+// still be there for it, whatever order the exit takes things down in.
+TEST(HostileDiskExitTest, WhatIsLeftUnsavedAtExitIsTriedOnceMoreAndToldOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto toldOnce = [](const std::string& err) {
+        std::size_t count = 0;
+        for (std::size_t at = err.find("cannot save"); at != std::string::npos; at = err.find("cannot save", at + 1))
+            ++count;
+        return count == 1;
+    };
+    // The child runs this test afresh; it finds the folder in its environment.
+    constexpr const char* folderVariable = "ZUB_TEST_EXIT_FOLDER";
+    if (!std::getenv(folderVariable)) {
+        char pattern[] = "/tmp/zub-exit-XXXXXX";
+        ::setenv(folderVariable, ::mkdtemp(pattern), 1);
+    }
+    const fs::path folder = std::getenv(folderVariable);
+    EXPECT_EXIT(
+        {
+            // A fresh process: the defaults object comes first, then the
+            // file calls and the log, as in the program.
+            UserDefaults::setStandardUserDefaults(std::make_unique<UserDefaults>(folder / "defaults.json"));
+            FileCalls readOnly = FileCalls::system();
+            readOnly.open = [](const char* p, int f, mode_t m) {
+                if (f & O_CREAT) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return ::open(p, f, m);
+            };
+            setFileCallsForTesting(readOnly);
+            UserDefaults::standardUserDefaults().setObjectForKey(Value("typed"), "note");
+            UserDefaults::standardUserDefaults().synchronize();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(toldOnce));
+    fs::remove_all(folder);
+    ::unsetenv(folderVariable);
 }
