@@ -72,8 +72,14 @@ std::variant<Options, std::string> parseOptions(int argc, char** argv)
     const QCommandLineOption version("version");
     parser.addOptions({newNote, quit, help, version});
     parser.addPositionalArgument("TEXT", "the new note's text", "[TEXT]");
-    if (!parser.parse(arguments))
-        return parser.errorText().toStdString();
+    // "-1 milk" is one unknown option, not the six of its letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(arguments)) {
+        std::string error = parser.errorText().toStdString();
+        if (parser.isSet(newNote) && !parser.unknownOptionNames().isEmpty())
+            error += " A TEXT that starts with '-' follows '--': zub --new-note -- '-1 milk'";
+        return error;
+    }
 
     Options options;
     if (parser.isSet(help)) {
