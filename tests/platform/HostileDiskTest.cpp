@@ -80,29 +80,23 @@ struct FailureRow {
     std::function<void(FileCalls&, int error)> breakCalls;
 };
 
+// Files are read as ever, but none can be made.
+void refuseNewFiles(FileCalls& c, int error)
+{
+    c.open = [error](const char* p, int f, mode_t m) {
+        if (f & O_CREAT) {
+            errno = error;
+            return -1;
+        }
+        return ::open(p, f, m);
+    };
+}
+
 std::vector<FailureRow> failureRows()
 {
     return {
-        {"read-only folder", EACCES,
-         [](FileCalls& c, int e) {
-             c.open = [e](const char* p, int f, mode_t m) {
-                 if (f & O_CREAT) {
-                     errno = e;
-                     return -1;
-                 }
-                 return ::open(p, f, m);
-             };
-         }},
-        {"read-only filesystem", EROFS,
-         [](FileCalls& c, int e) {
-             c.open = [e](const char* p, int f, mode_t m) {
-                 if (f & O_CREAT) {
-                     errno = e;
-                     return -1;
-                 }
-                 return ::open(p, f, m);
-             };
-         }},
+        {"read-only folder", EACCES, refuseNewFiles},
+        {"read-only filesystem", EROFS, refuseNewFiles},
         {"full filesystem", ENOSPC,
          [](FileCalls& c, int e) {
              c.write = [e](int, const void*, size_t) -> ssize_t {
@@ -397,13 +391,7 @@ TEST(HostileDiskExitTest, WhatIsLeftUnsavedAtExitIsTriedOnceMoreAndToldOnce)
             // file calls and the log, as in the program.
             UserDefaults::setStandardUserDefaults(std::make_unique<UserDefaults>(folder / "defaults.json"));
             FileCalls readOnly = FileCalls::system();
-            readOnly.open = [](const char* p, int f, mode_t m) {
-                if (f & O_CREAT) {
-                    errno = EACCES;
-                    return -1;
-                }
-                return ::open(p, f, m);
-            };
+            refuseNewFiles(readOnly, EACCES);
             setFileCallsForTesting(readOnly);
             UserDefaults::standardUserDefaults().setObjectForKey(Value("typed"), "note");
             UserDefaults::standardUserDefaults().synchronize();
