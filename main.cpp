@@ -135,7 +135,9 @@ std::string runningZub(const platform::SingleInstance& instance)
 
 int reportAnswer(const platform::SingleInstance& instance, const Options& options, const platform::CommandReply& reply)
 {
-    if (!reply.ok) {
+    // A quit that could not save still quits: wait for it, then say so.
+    const bool quitUnsaved = !reply.ok && options.action == Options::Action::Quit;
+    if (!reply.ok && !quitUnsaved) {
         platform::logWarning(logInstance, "the running " + runningZub(instance) + " refused: " + reply.message);
         return exitUnreachable;
     }
@@ -151,6 +153,10 @@ int reportAnswer(const platform::SingleInstance& instance, const Options& option
             }
             std::this_thread::sleep_for(retryPause);
         }
+    }
+    if (quitUnsaved) {
+        platform::logWarning(logInstance, runningZub(instance) + " " + reply.message);
+        return exitUnreachable;
     }
     return 0;
 }
