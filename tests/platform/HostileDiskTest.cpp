@@ -338,6 +338,15 @@ TEST_F(HostileDiskTest, RescueCopiesAndDailyBackups)
     EXPECT_EQ(UserDefaults(*rescue).stringForKey("note"), "unsaved");
     EXPECT_EQ(UserDefaults(file).newerRescueCopy(), rescue);
 
+    // Another user's copy, newer still, in a folder everyone shares.
+    const fs::path theirs = dir / "runtime" / "zub-defaults-rescue-29991231-235959-1.json";
+    fs::create_directories(theirs.parent_path());
+    writeFile(theirs, "{}");
+    if (::geteuid() == 0 && ::chown(theirs.c_str(), 65534, 65534) == 0) {
+        EXPECT_EQ(UserDefaults(file).newerRescueCopy(), rescue) << "not ours to tell of";
+    }
+    fs::remove(theirs);
+
     // The first rescue folder taken by a file: the next one serves.
     fs::remove_all(dir / "state");
     writeFile(dir / "state", "in the way");
