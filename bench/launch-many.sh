@@ -31,15 +31,15 @@ cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {p
 tick_count() { wc -l <"$ticks"; }
 kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$pid/$1"; }
 
-# Waits until ticks have come and then none for a second (up to TENTHS
-# tenths of a second).
+# Waits until more than BASE ticks have come (default 0) and then none for
+# a second (up to TENTHS tenths of a second).
 wait_rest() {
-    local last now same=0
+    local last now same=0 base=${2:-0}
     last=$(tick_count)
     for _ in $(seq "$1"); do
         sleep 0.1
         now=$(tick_count)
-        if [ "$now" = "$last" ] && [ "$now" -gt 0 ]; then
+        if [ "$now" = "$last" ] && [ "$now" -gt "$base" ]; then
             same=$((same + 1))
             [ "$same" -ge 10 ] && return 0
         else
@@ -81,9 +81,10 @@ for n in $counts; do
         read -r x y _ _ < <(geometry 3)
         xdotool mousemove $((x + 20)) $((y + 20))
         sleep 0.3
+        base=$(tick_count)
         t1=$EPOCHREALTIME
         xdotool keydown shift click 1 keyup shift
-        wait_rest 600
+        wait_rest 600 "$base"
         fling=$(longest_pause "$t1")
     fi
     kill -KILL "$pid"

@@ -5,8 +5,10 @@
 #include "RunLoop.h"
 #include "Screen.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -85,6 +87,9 @@ private:
     std::unique_ptr<RunLoop> m_runLoop;
     ApplicationDelegate* m_delegate = nullptr;
     std::vector<Window*> m_windows;
+    std::unordered_map<int, Window*> m_windowsByNumber;
+    // Counts every window registered or unregistered.
+    std::uint64_t m_windowListChanges = 0;
     std::vector<Window*> m_order;
     Window* m_keyWindow = nullptr;
     // The application that was shared before this one; it is again afterwards.
