@@ -398,6 +398,7 @@ void AppController::updateFamilyFor(ZubWindow* window)
 {
     if (!window)
         return;
+    m_heightsBelow.clear();
     if (ZubWindow* below = window->parent())
         below->setChild(nullptr);
     window->setParent(nullptr);
@@ -519,6 +520,10 @@ void AppController::scheduleTick()
 void AppController::moving()
 {
     bool moved = false;
+    // Within one pass only a topple re-links windows (and forgets what was
+    // summed); heights do not change while windows fall.
+    m_heightsBelow.clear();
+    m_summingHeightsBelow = true;
     // The length is read anew each turn: a step may set later windows moving.
     for (std::size_t i = 0; i < m_zubArray.size(); ++i) {
         ZubWindow* window = m_zubArray[i].get();
@@ -527,6 +532,8 @@ void AppController::moving()
             moved = true;
         }
     }
+    m_summingHeightsBelow = false;
+    m_heightsBelow.clear();
     if (moved) {
         scheduleTick();
         return;
@@ -578,7 +585,25 @@ float AppController::groundLevelFor(const ZubWindow* window) const
     // bottom of whatever screen the user is looking at.
     std::optional<platform::Screen> screen = ScreenUtil::screenWhereMouseIs();
     float bottom = screen ? screen->frame.origin.y : 0;
-    return bottom + (window ? window->parentsHeight() : 0);
+    return bottom + (window ? heightBelow(window) : 0);
+}
+
+float AppController::heightBelow(const ZubWindow* window) const
+{
+    // Every window of a falling stack asks at every step for the heights of
+    // all below it: summed once per pass, the same sums in the same order as
+    // the window's own parentsHeight.
+    if (!m_summingHeightsBelow)
+        return window->parentsHeight();
+    const ZubWindow* parent = window->parent();
+    if (!parent)
+        return 0;
+    auto known = m_heightsBelow.find(window);
+    if (known != m_heightsBelow.end())
+        return known->second;
+    const float sum = parent->frame().size.height + heightBelow(parent);
+    m_heightsBelow.emplace(window, sum);
+    return sum;
 }
 
 void AppController::setClickedDateAndWindow(std::optional<platform::Date> date, ZubWindow* window)

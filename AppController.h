@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One named colour of the colour table.
@@ -93,6 +94,8 @@ public:
 
 private:
     void scheduleTick();
+    // parentsHeight, remembered through one pass of the gravity timer.
+    float heightBelow(const ZubWindow* window) const;
     void sweepDeletedWindows();
     void forgetWindow(const ZubWindow* gone);
     void createHead();
@@ -109,6 +112,8 @@ private:
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
+    mutable std::unordered_map<const ZubWindow*, float> m_heightsBelow;
+    bool m_summingHeightsBelow = false;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -30,6 +30,18 @@ constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint |
 // rounded transform is never a pixel off.
 constexpr double offRootMargin = 2;
 
+// The root starts at (0, 0) whatever the monitors: left of it or above it
+// nothing is ever shown.
+bool offRoot(double right, double bottom)
+{
+    return right < -offRootMargin || bottom < -offRootMargin;
+}
+
+bool offRoot(const QRect& r)
+{
+    return offRoot(r.x() + r.width(), r.y() + r.height());
+}
+
 }
 
 X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
@@ -143,6 +155,11 @@ bool X11NativeWindow::updateGeometry()
     if (wanted == m_nativeGeometry)
         return false;
     const bool resized = wanted.size() != m_nativeGeometry.size();
+    // Where no monitor can show it, a window is left where it is until a move
+    // brings it near: the upper notes of a tall stack are a thousand moves
+    // a tick, and the server weighs each against every window.
+    if (!resized && offRoot(m_nativeGeometry) && offRoot(wanted))
+        return false;
     m_nativeGeometry = wanted;
     X11Connection& x11 = m_backend.x11();
     // A move is one request to the server and nothing else. Qt is told about
@@ -181,11 +198,7 @@ void X11NativeWindow::scheduleRender()
 
 bool X11NativeWindow::liesOffRoot() const
 {
-    // The root starts at (0, 0) whatever the monitors: left of it or above
-    // it nothing is ever shown.
-    auto off = [](double right, double bottom) { return right < -offRootMargin || bottom < -offRootMargin; };
-    const QRect now = wantedGeometry();
-    if (!off(now.x() + now.width(), now.y() + now.height()))
+    if (!offRoot(wantedGeometry()))
         return false;
     const QSize size = m_image.sourceSize();
     const AffineTransform toScreen = m_image.relativeTransform().inverted();
@@ -197,7 +210,7 @@ bool X11NativeWindow::liesOffRoot() const
         right = std::max(right, double(topLeft.x) + p.x);
         bottom = std::max(bottom, double(topLeft.y) + p.y);
     }
-    return off(right, bottom);
+    return offRoot(right, bottom);
 }
 
 void X11NativeWindow::renderIfPending()
