@@ -74,15 +74,17 @@ report() {
     read -r z1 x1 c1 <<<"$4"
     awk -v name="$name" -v t0="$t0" -v zub=$((z1 - z0)) -v x=$((x1 - x0)) -v comp=$((c1 - c0)) \
         -v compositor="$compositor" -v goal="$goal" -v fixed="$span" '
-        $NF >= t0 {
-            if (n) {
-                gap = 1000 * ($NF - last)
+        $NF >= t0 {t[++n] = $NF}
+        END {
+            # Passes more than 200 ms after the one before them at the end
+            # are other timers (the save half a second after a fling).
+            while (n > 1 && t[n] - t[n - 1] > 0.2) n--
+            first = t[1]; last = t[n]
+            for (i = 2; i <= n; i++) {
+                gap = 1000 * (t[i] - t[i - 1])
                 if (gap > worst) worst = gap
                 bucket[gap < 22 ? 0 : gap < 25 ? 1 : gap < 30 ? 2 : gap < 50 ? 3 : 4]++
-            } else first = $NF
-            last = $NF; n++
-        }
-        END {
+            }
             span = fixed != "" ? fixed : n ? last - t0 : 0
             rate = n > 1 ? (n - 1) / (last - first) : 0
             if (n > 1)
