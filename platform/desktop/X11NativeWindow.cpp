@@ -155,11 +155,6 @@ bool X11NativeWindow::updateGeometry()
     if (wanted == m_nativeGeometry)
         return false;
     const bool resized = wanted.size() != m_nativeGeometry.size();
-    // Where no monitor can show it, a window is left where it is until a move
-    // brings it near: the upper notes of a tall stack are a thousand moves
-    // a tick, and the server weighs each against every window.
-    if (!resized && offRoot(m_nativeGeometry) && offRoot(wanted))
-        return false;
     m_nativeGeometry = wanted;
     X11Connection& x11 = m_backend.x11();
     // A move is one request to the server and nothing else. Qt is told about
