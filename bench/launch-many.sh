@@ -90,7 +90,7 @@ for n in $counts; do
         sleep 0.3
         base=$(tick_count)
         t1=$EPOCHREALTIME
-        xdotool keydown shift click 1 keyup shift
+        xdotool keydown shift click 1 sleep 0.5 keyup shift
         # Now and then the click reaches no note; say so rather than wait.
         if wait_rest 600 "$base" 2>/dev/null; then
             fling=$(longest_pause "$t1")

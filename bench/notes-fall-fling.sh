@@ -126,7 +126,7 @@ xdotool mousemove $((x + 20)) $((y + 20))
 sleep 0.3
 before=$(snapshot)
 t0=$EPOCHREALTIME
-xdotool keydown shift click 1 keyup shift
+xdotool keydown shift click 1 sleep 0.5 keyup shift
 wait_ticks_stop
 report "one flung away" "$t0" "$before" "$(snapshot)" -
 [ -z "$(geometry 3)" ] || echo "warning: the flung note is still there" >&2
