@@ -37,6 +37,8 @@ public:
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
+    // Monitors came, went or changed: stacks left off every screen come back.
+    void applicationDidChangeScreenParameters() override;
     // The X connection broke: saves, the editor's text included, without
     // touching a window.
     void applicationWillExitWithoutWindows() override;
@@ -46,6 +48,10 @@ public:
     // The tray shows the head's face in the head's colour.
     void updateTrayIcon();
     void showAbout();
+    // Notes are ordinary windows that go behind another program's active
+    // window, unless the user keeps them on top (saved in the defaults).
+    bool keepsNotesOnTop() const;
+    void setKeepsNotesOnTop(bool);
 
     // Text input.
     void setup();
@@ -109,8 +115,10 @@ public:
 
 private:
     void scheduleTick();
-    // parentsHeight, remembered through one pass of the gravity timer.
+    // parentsHeight and lastParent, remembered through one pass of the
+    // gravity timer.
     float heightBelow(const ZubWindow* window) const;
+    const ZubWindow* lowestBelow(const ZubWindow* window) const;
     void sweepDeletedWindows();
     void keepFlungNote(const platform::Dictionary& record);
     platform::List documents(bool withEditorText) const;
@@ -128,6 +136,7 @@ private:
     static void keepAside(const platform::Value& value, const char* key);
     static void reportKeptAside(const char* key);
     platform::Color colorForNewBody();
+    void bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>&);
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
     // Owned by the input window's content view.
@@ -137,6 +146,7 @@ private:
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
     mutable std::unordered_map<const ZubWindow*, float> m_heightsBelow;
+    mutable std::unordered_map<const ZubWindow*, const ZubWindow*> m_lowestBelow;
     bool m_summingHeightsBelow = false;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;

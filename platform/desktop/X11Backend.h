@@ -57,6 +57,7 @@ public:
     X11Screens& screenList() { return m_screens; }
     QtEventLoop& qtEventLoop() { return m_eventLoop; }
     X11EventFilter& eventFilter() { return m_eventFilter; }
+    // Whether a compositing manager runs; XFixes reports each change at once.
     bool compositorRunning();
     // Caps Lock as last seen in an event or a query.
     bool capsLock() const { return m_capsLock; }
@@ -66,6 +67,15 @@ public:
     // program was active activates the application, as a click does where
     // windows take the focus.
     void pressedInOurWindow();
+    // The top-level X window (a manager's frame, or the window itself)
+    // of the editor while it is shown, else 0: our other windows stand
+    // below it.
+    void setEntryFrame(std::uint32_t frame) { m_entryFrame = frame; }
+    std::uint32_t entryFrame() const { return m_entryFrame; }
+    // The X time of the user's last press or key in one of our windows:
+    // window managers weigh it before they give a window the focus.
+    void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }
+    std::uint32_t lastUserTime() const { return m_lastUserTime; }
 
     // Widgets of closed windows wait here until the loop is outside every Qt
     // event handler, since a window may close inside its own mouse handler.
@@ -75,7 +85,16 @@ public:
     void scheduleRender(X11NativeWindow&);
     void cancelRender(X11NativeWindow&);
 
+    // Every native window, so that a change of the desktop reaches all.
+    void addWindow(X11NativeWindow&);
+    void removeWindow(X11NativeWindow&);
+
 private:
+    // Another program's window became active: ours go behind its frame.
+    void activeWindowChanged();
+    // Activates the application unless it is active already.
+    void userTurnedToUs();
+    void compositorChanged(bool running);
     void deleteRetiredWidgets();
     void renderPendingWindows();
 
@@ -91,9 +110,11 @@ private:
     DesktopNotice m_notice;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
+    std::vector<X11NativeWindow*> m_windows;
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;
+    bool m_compositorWatched = false;
     bool m_capsLock = false;
     bool m_mouseKnown = false;
     bool m_motionReported = false;
@@ -101,6 +122,8 @@ private:
     // In X coordinates: the screens may change while the pointer rests.
     double m_mouseX = 0, m_mouseY = 0;
     bool m_active = false;
+    std::uint32_t m_lastUserTime = 0;
+    std::uint32_t m_entryFrame = 0;
 };
 
 }

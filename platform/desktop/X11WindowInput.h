@@ -34,6 +34,9 @@ public:
     void postTextInput(const std::string&);
     void postScroll(QWheelEvent&);
     void activationChanged(bool active);
+    // Runs at every press of a mouse button in the window, before the press
+    // is posted.
+    void setPressHook(std::function<void()> hook) { m_pressHook = std::move(hook); }
 
 private:
     Event baseEvent(EventType, double globalX, double globalY) const;
@@ -43,6 +46,7 @@ private:
     int m_number;
     Locator m_locate;
     bool m_wasActive = false;
+    std::function<void()> m_pressHook;
 };
 
 }

@@ -31,6 +31,9 @@ public:
     std::optional<XRect> geometry(std::uint32_t window);
     // The root's children, bottom to top, as the server stacks them.
     std::vector<std::uint32_t> rootChildrenBottomToTop();
+    // The child of the root that holds the window: a window manager's frame,
+    // or the window itself.
+    std::uint32_t topLevelOf(std::uint32_t window);
     std::string name(std::uint32_t window);
     std::vector<std::string> atomListProperty(std::uint32_t window, const char* property);
     std::optional<std::uint32_t> cardinalProperty(std::uint32_t window, const char* property);
@@ -47,6 +50,11 @@ public:
     void focus(std::uint32_t window);
     // What a window manager does when it activates a window.
     void announceActiveWindow(std::uint32_t window);
+    // Says on the root that a window manager runs (_NET_SUPPORTING_WM_CHECK)
+    // when none does: one that never hands out the focus. Answers its check
+    // window, for withdrawWindowManager.
+    std::uint32_t announceWindowManager();
+    void withdrawWindowManager(std::uint32_t check);
     void sync();
 
     std::uint32_t root() const { return m_root; }
