@@ -20,7 +20,11 @@ void fillQMenu(QMenu& target, const Menu& menu)
             target.addSeparator();
             continue;
         }
-        QAction* action = target.addAction(QString::fromStdString(item->title()));
+        QString title = QString::fromStdString(item->title());
+        // Qt shows what follows a tab as the item's shortcut, right-aligned.
+        if (!item->keyEquivalent().empty())
+            title += QLatin1Char('\t') + QString::fromStdString(item->keyEquivalent());
+        QAction* action = target.addAction(title);
         if (const auto& image = item->image(); image && image->isValid())
             action->setIcon(QIcon(QPixmap::fromImage(qImageOf(*image))));
         action->setEnabled(item->isEnabled());

@@ -328,4 +328,19 @@ Point X11NativeWindow::locationInWindow(double globalX, double globalY) const
     return {w.x, m_frame.size.height - w.y};
 }
 
+void X11NativeWindow::setTextInputRect(const Rect& r)
+{
+    m_textInputRect = r;
+    if (m_widget)
+        m_widget->setTextInputRect(textInputRectInWidget());
+}
+
+QRect X11NativeWindow::textInputRectInWidget() const
+{
+    const QPoint offset = imageOffset();
+    const double top = m_frame.size.height - m_textInputRect.maxY();
+    return QRect(offset.x() + int(std::lround(m_textInputRect.origin.x)), offset.y() + int(std::lround(top)),
+        std::max(1, int(std::lround(m_textInputRect.size.width))), std::max(1, int(std::lround(m_textInputRect.size.height))));
+}
+
 }
