@@ -11,6 +11,7 @@
 #include "platform/Workspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,27 @@ constexpr float trayIconSide = 64;
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
+}
+
+// The frame of the screen that holds most of `r` (the main screen when none
+// does); none without screens.
+std::optional<platform::Rect> screenFrameHolding(platform::Rect r)
+{
+    if (!platform::Application::exists())
+        return std::nullopt;
+    std::optional<platform::Rect> best;
+    float bestArea = -1;
+    for (const platform::Screen& screen : platform::Application::shared().screens()) {
+        const platform::Rect& f = screen.frame;
+        float w = std::min(f.maxX(), r.maxX()) - std::max(f.minX(), r.minX());
+        float h = std::min(f.maxY(), r.maxY()) - std::max(f.minY(), r.minY());
+        float area = w > 0 && h > 0 ? w * h : 0;
+        if (area > bestArea) {
+            best = f;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 }
@@ -227,12 +249,15 @@ void AppController::setup()
     m_inputTarget = nullptr;
     platform::Rect editorFrame{{0, 0}, editorMinSize};
     m_inputWindow = std::make_unique<TextInputWindow>(editorFrame);
-    m_inputWindow->setContentView(std::make_unique<platform::View>(editorFrame));
+    auto scroll = std::make_unique<platform::ScrollView>(editorFrame);
+    m_inputScroll = scroll.get();
+    m_inputWindow->setContentView(std::move(scroll));
     m_inputWindow->orderFront();
 
     auto editor = std::make_unique<platform::TextView>(editorFrame);
     m_text = editor.get();
-    m_inputWindow->contentView()->addSubview(std::move(editor));
+    m_inputScroll->setDocumentView(std::move(editor));
+    m_inputTop = editorFrame.maxY();
     m_text->setDelegate(this);
     m_text->setMinSize(editorMinSize);
     m_text->setMaxSize(editorMaxSize);
@@ -253,10 +278,13 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
     if (!sender || !sender->field() || !m_inputWindow)
         return;
     m_inputTarget = sender;
+    m_textBeforeEditing = string;
     platform::Rect f = sender->frame();
-    m_inputWindow->setFrameDisplay({{f.origin.x + inputInset, f.origin.y + inputInset},
-                                    {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}},
-                                   false);
+    platform::Rect start{{f.origin.x + inputInset, f.origin.y + inputInset},
+                         {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}};
+    m_inputTop = start.maxY();
+    m_inputScreen = screenFrameHolding(start);
+    m_inputWindow->setFrameDisplay(start, false);
     m_text->setString(string);
     inputting();
     m_text->selectAll();
@@ -273,15 +301,30 @@ void AppController::inputting()
     m_text->sizeToFit();
     platform::Rect e = m_text->frame();
     platform::Rect w = m_inputWindow->frame();
-    // The top edge and the width stay; the window follows the text at its bottom.
-    m_inputWindow->setFrameDisplay({{w.origin.x, w.origin.y + w.size.height - e.size.height}, {w.size.width, e.size.height}},
-                                   true);
-    m_text->setFrameOrigin({0, 0});
+    // The width stays and the window follows the text at its bottom, its top
+    // edge fixed, until the bottom reaches the screen's: then the window
+    // moves up, at most to the screen's top, and past that the editor
+    // scrolls.
+    float height = e.size.height;
+    float bottom = m_inputTop - height;
+    if (m_inputTarget && m_inputScreen) {
+        height = std::min(height, m_inputScreen->size.height);
+        bottom = std::max(m_inputTop - height, m_inputScreen->minY());
+    }
+    m_inputWindow->setFrameDisplay({{w.origin.x, bottom}, {w.size.width, height}}, true);
+    m_inputScroll->setFrame({{0, 0}, {w.size.width, height}});
+    // The caret's line shows, wherever the typing or the moving took it.
+    platform::TextRange selection = m_text->selectedRange();
+    m_text->scrollRangeToVisible({selection.length > 0 ? selection.location : selection.end(), 0});
     m_inputWindow->display();
 }
 
 void AppController::textDidEndEditing()
 {
+    // Hiding the window while cancelling gives up the keyboard too; that
+    // must neither apply the text nor save.
+    if (m_cancellingEdit)
+        return;
     // Hiding the window may give up the keyboard and bring us back in here
     // before the target is read: the inner call applies the text.
     if (m_inputWindow)
@@ -297,6 +340,22 @@ void AppController::textDidEndEditing()
     }
     saveDocs();
     m_inputTarget = nullptr;
+}
+
+void AppController::textDidCancelEditing()
+{
+    ZubWindow* target = m_inputTarget;
+    if (!target)
+        return;
+    m_inputTarget = nullptr;
+    m_cancellingEdit = true;
+    if (m_inputWindow)
+        m_inputWindow->orderOut();
+    m_cancellingEdit = false;
+    // The body never took the typed text: it shows its own again.
+    m_text->setString(m_textBeforeEditing);
+    target->setHideText(false);
+    target->display();
 }
 
 void AppController::saveDocs()
@@ -523,17 +582,26 @@ constexpr int colorTagNone = 1999;
 constexpr platform::Size swatchSize{12, 12};
 constexpr float swatchCurve = 4;
 
+// Colours come back from the saved archive as floats of 8-bit values: equal
+// within half a step of 255.
+bool sameColor(const platform::Color& a, const platform::Color& b)
+{
+    constexpr float halfStep = 0.5f / 255;
+    return std::abs(a.red - b.red) <= halfStep && std::abs(a.green - b.green) <= halfStep
+        && std::abs(a.blue - b.blue) <= halfStep && std::abs(a.alpha - b.alpha) <= halfStep;
+}
+
 // What the table holds when its resource is missing or unreadable, and
 // where a line without a colour of its own takes its colour from: the
 // colours of resources/colorTable.rtf, so a broken install still looks right.
 const ColorEntry builtInColorTable[] = {
-    {"Cherry", {226 / 255.0f, 62 / 255.0f, 72 / 255.0f, 1}},
+    {"Cherry", {238 / 255.0f, 98 / 255.0f, 102 / 255.0f, 1}},
     {"Orange", {246 / 255.0f, 138 / 255.0f, 46 / 255.0f, 1}},
     {"Lemon", {244 / 255.0f, 204 / 255.0f, 62 / 255.0f, 1}},
     {"Lime", {150 / 255.0f, 202 / 255.0f, 72 / 255.0f, 1}},
     {"Mint", {72 / 255.0f, 196 / 255.0f, 160 / 255.0f, 1}},
     {"Sky", {86 / 255.0f, 172 / 255.0f, 232 / 255.0f, 1}},
-    {"Blueberry", {96 / 255.0f, 118 / 255.0f, 226 / 255.0f, 1}},
+    {"Blueberry", {120 / 255.0f, 142 / 255.0f, 236 / 255.0f, 1}},
     {"Lavender", {168 / 255.0f, 128 / 255.0f, 224 / 255.0f, 1}},
     {"Pink", {240 / 255.0f, 128 / 255.0f, 178 / 255.0f, 1}},
     {"Pebble", {158 / 255.0f, 164 / 255.0f, 176 / 255.0f, 1}},
@@ -580,6 +648,22 @@ void AppController::loadColorTable()
         item->setImage(ColorCheckbox::roundedBoxSizeCurveFrameColor(m_colorTable[i].color, swatchSize, swatchCurve, frame));
         m_colorMenu->addItem(std::move(item));
     }
+}
+
+platform::Menu* AppController::colorMenuFor(ZubWindow* window)
+{
+    if (!m_colorMenu)
+        return nullptr;
+    // One menu serves every window: point it at the one it opens on.
+    m_colorMenu->setDelegate(window);
+    std::optional<platform::Color> current;
+    if (window)
+        current = window->color();
+    for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
+        if (platform::MenuItem* item = m_colorMenu->itemWithTag(colorTagBase + int(i)))
+            item->setChecked(current && sameColor(*current, m_colorTable[i].color));
+    }
+    return m_colorMenu.get();
 }
 
 void AppController::menuSelected(platform::MenuItem& item)

@@ -47,20 +47,23 @@ TEST_F(TextInput, OpeningABodyLaysTheEditorOverItWithTheWholeTextSelected)
 
 TEST_F(TextInput, TheEditorStopsGrowingAtAThousandUnits)
 {
+    // A screen tall enough for all of it below the body's top.
+    backend().setScreens({makeRect(0, 0, 1440, 2000)});
     launch();
-    ZubWindow* b = placed(restingBody());
+    ZubWindow* b = restingBody();
+    b->setFrameOrigin({100, 1300});
     b->doubleClick();
     std::string tall;
     for (int i = 0; i < 120; ++i)
         tall += "line\n";
     controller.text()->insertText(tall);
     EXPECT_EQ(controller.inputWindow()->frame().size.height, 1000);
-    EXPECT_FLOAT_EQ(controller.inputWindow()->frame().maxY(), 330);
+    EXPECT_FLOAT_EQ(controller.inputWindow()->frame().maxY(), 1330);
 
     // And the body takes the text only as far as its field may grow: 1020 high.
     key(platform::Key::Return);
     EXPECT_EQ(b->frame().size.height, 1020);
-    EXPECT_EQ(b->frame().origin.y, 300);
+    EXPECT_EQ(b->frame().origin.y, 1300);
 }
 
 TEST_F(TextInput, ReturnEnterAndTabEndTheEditingAndTheBodyTakesTheText)
