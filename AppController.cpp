@@ -27,9 +27,12 @@ constexpr platform::Size bodySize{200, 40};
 // How many equal steps a lift is made of.
 constexpr int liftSteps = 5;
 
-// The editor is as wide as a body's text and grows downwards with its text.
+// The editor is as wide as a body's text and grows downwards with its text,
+// up to a thousand units; a longer text scrolls in it. The text view inside
+// is as tall as its whole text.
 constexpr platform::Size editorMinSize{172, 20};
 constexpr platform::Size editorMaxSize{172, 1000};
+constexpr platform::Size editorTextMaxSize{172, 1e7f};
 // The input window lies this far inside the body's left and top edges and is
 // this much narrower and lower than the body.
 constexpr float inputInset = 10;
@@ -260,7 +263,7 @@ void AppController::setup()
     m_inputTop = editorFrame.maxY();
     m_text->setDelegate(this);
     m_text->setMinSize(editorMinSize);
-    m_text->setMaxSize(editorMaxSize);
+    m_text->setMaxSize(editorTextMaxSize);
     m_text->setHorizontallyResizable(false);
     m_text->setVerticallyResizable(true);
     m_text->setRichText(false);
@@ -305,7 +308,7 @@ void AppController::inputting()
     // edge fixed, until the bottom reaches the screen's: then the window
     // moves up, at most to the screen's top, and past that the editor
     // scrolls.
-    float height = e.size.height;
+    float height = std::min(e.size.height, editorMaxSize.height);
     float bottom = m_inputTop - height;
     if (m_inputTarget && m_inputScreen) {
         height = std::min(height, m_inputScreen->size.height);

@@ -178,6 +178,9 @@ struct TextView::Impl {
     std::vector<Step> redoSteps;
     // Whether the next edit of the same kind may still join the last step.
     bool stepOpen = false;
+    // Where Up and Down aim across lines of different lengths: the caret's
+    // x when the vertical moving began; -1 when it has not.
+    int verticalX = -1;
 
     // An input method's uncommitted text, shown inside the layout of the
     // block at `position` (a document position; -1: none).
@@ -482,6 +485,7 @@ void TextView::setSelectedRange(TextRange range)
     m_impl->anchor = int(location);
     m_impl->active = int(end);
     m_impl->stepOpen = false;
+    m_impl->verticalX = -1;
     changeSelection({location, end - location}, false);
 }
 
@@ -595,6 +599,7 @@ void TextView::replaceRange(int from, int to, const std::u16string& utf16, EditK
         steps.push_back({from, removed, text, m_impl->anchor, m_impl->active, kind});
     m_impl->redoSteps.clear();
     m_impl->stepOpen = kind != EditKind::Separate;
+    m_impl->verticalX = -1;
 
     cursor.insertText(text);
     m_impl->anchor = m_impl->active = cursor.position();
@@ -709,6 +714,7 @@ void TextView::deleteSelection()
 
 void TextView::didChangeText()
 {
+    m_impl->verticalX = -1;
     if (m_horizontallyResizable || m_verticallyResizable)
         sizeToFit();
     setNeedsDisplay();
@@ -728,6 +734,9 @@ void TextView::moveCaret(Move move, bool extend)
     cursor.setPosition(m_impl->active, QTextCursor::KeepAnchor);
     bool hasSelection = m_selection.length > 0;
     auto mode = extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    bool vertical = move == Move::Up || move == Move::Down || move == Move::PageUp || move == Move::PageDown;
+    if (vertical && m_impl->verticalX >= 0)
+        cursor.setVerticalMovementX(m_impl->verticalX);
     if (!extend && hasSelection && (move == Move::Left || move == Move::Right)) {
         // An arrow without Shift first collapses the selection to that side.
         cursor.setPosition(int(move == Move::Left ? m_selection.location : m_selection.end()));
@@ -751,10 +760,12 @@ void TextView::moveCaret(Move move, bool extend)
             // A page is what shows of the text; the caret keeps its place on
             // the screen as the text moves under it.
             Rect caret = caretRectForLocation(std::size_t(m_impl->active));
+            float x = m_impl->verticalX >= 0 ? float(m_impl->verticalX) + m_padding : caret.minX();
             float page = std::max(caret.size.height, visibleRect().size.height);
             float y = caret.midY() + (move == Move::PageUp ? -page : page);
-            std::size_t target = y < 0 ? 0 : characterIndexForPoint({caret.minX(), y});
+            std::size_t target = y < 0 ? 0 : characterIndexForPoint({x, y});
             cursor.setPosition(int(target), mode);
+            cursor.setVerticalMovementX(int(x - m_padding));
             break;
         }
         case Move::LineStart: cursor.movePosition(QTextCursor::StartOfLine, mode); break;
@@ -765,6 +776,7 @@ void TextView::moveCaret(Move move, bool extend)
     }
     m_impl->anchor = cursor.anchor();
     m_impl->active = cursor.position();
+    m_impl->verticalX = vertical ? cursor.verticalMovementX() : -1;
     std::size_t from = std::size_t(std::min(cursor.anchor(), cursor.position()));
     std::size_t to = std::size_t(std::max(cursor.anchor(), cursor.position()));
     changeSelection({from, to - from}, false);
@@ -1017,6 +1029,7 @@ void TextView::mouseDown(const Event& event)
         w->makeFirstResponder(this);
     clearMarkedText();
     m_impl->stepOpen = false;
+    m_impl->verticalX = -1;
     std::size_t index = characterIndexForPoint(convertPointFromWindow(event.locationInWindow));
     if (event.clickCount >= 2) {
         relayout();

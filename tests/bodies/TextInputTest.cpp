@@ -1,10 +1,31 @@
 #include "BodiesFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using platform::makeRect;
 
-using TextInput = BodiesFixture;
+class TextInput : public BodiesFixture {
+public:
+    platform::Rect inputFrame() const { return controller.inputWindow()->frame(); }
+    void typeLine(const std::string& line)
+    {
+        type(line);
+        key(platform::Key::Return, {}, platform::shiftKey);
+    }
+    // The caret lies wholly inside the input window.
+    bool caretShows() const
+    {
+        platform::TextView* text = controller.text();
+        platform::Rect caret = text->caretRectForLocation(text->selectedRange().end());
+        platform::Point top = text->convertPointToWindow(caret.origin);
+        platform::Point bottom = text->convertPointToWindow({caret.minX(), caret.maxY()});
+        float height = inputFrame().size.height;
+        return std::min(top.y, bottom.y) >= 0 && std::max(top.y, bottom.y) <= height;
+    }
+};
 
 // A resting body moved to (100, 300), out of every other window's way.
 ZubWindow* placed(ZubWindow* b)
@@ -192,6 +213,155 @@ TEST_F(TextInput, ATextThatGrowsOrShrinksTheBodyMovesTheWindowsAbove)
     // Not a string: nothing at all.
     b->setContent(platform::Value(42));
     EXPECT_EQ(b->property().at("content"), platform::Value("Short"));
+}
+
+TEST_F(TextInput, EscapeGivesTheBodyBackItsTextAndSavesNothing)
+{
+    launch();
+    ZubWindow* b = placed(restingBody());
+    b->setContent(platform::Value("Milk"));
+    controller.saveDocs();
+    b->doubleClick();
+    type("Eggs");
+    key(platform::Key::Return, {}, platform::shiftKey);
+    type("and bread");
+    defaults().removeObjectForKey("SavedDocuments");
+
+    key(platform::Key::Escape);
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_FALSE(controller.inputWindow()->isKeyWindow());
+    EXPECT_EQ(controller.inputTarget(), nullptr);
+    EXPECT_FALSE(b->hideText());
+    EXPECT_EQ(b->field()->string(), "Milk");
+    EXPECT_EQ(b->frame(), makeRect(100, 300, 200, 40)) << "the body keeps its size too";
+    EXPECT_EQ(defaults().objectForKey("SavedDocuments"), nullptr) << "nothing was saved";
+
+    // Opened again, the editor holds the body's text, not what was dropped,
+    // and has nothing to undo.
+    b->doubleClick();
+    EXPECT_EQ(controller.text()->string(), "Milk");
+    EXPECT_FALSE(controller.text()->canUndo());
+    controller.textDidEndEditing();
+
+    // A note just made from the head keeps its empty text.
+    ZubWindow* fresh = newBody();
+    backend().runUntilIdle();
+    controller.selectLastCreatedField();
+    ASSERT_EQ(controller.inputTarget(), fresh);
+    type("typo");
+    key(platform::Key::Escape);
+    EXPECT_EQ(fresh->field()->string(), "");
+}
+
+TEST_F(TextInput, UndoInTheEditorRestoresTheTextItOpenedWith)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    b->setContent(platform::Value("Call Anna"));
+    b->doubleClick();
+    type("Call Bob");
+    key(platform::Key::None, "z", platform::controlKey);
+    key(platform::Key::None, "z", platform::controlKey);
+    EXPECT_EQ(controller.text()->string(), "Call Anna");
+    key(platform::Key::Return);
+    EXPECT_EQ(savedContent(0), "Call Anna");
+}
+
+// Twelve lines typed into a body near the bottom of a screen, with the
+// editor's frame on opening and after each line.
+std::vector<platform::Rect> typeTwelveLines(TextInput& t, ZubWindow* b, platform::Point at)
+{
+    b->setFrameOrigin(at);
+    b->doubleClick();
+    std::vector<platform::Rect> frames{t.inputFrame()};
+    for (int i = 0; i < 12; ++i) {
+        t.typeLine("line " + std::to_string(i));
+        frames.push_back(t.inputFrame());
+    }
+    return frames;
+}
+
+TEST_F(TextInput, TheEditorMovesUpToStayOnTheScreenOfItsBody)
+{
+    struct Row {
+        const char* name;
+        std::vector<platform::Rect> screens;
+        platform::Point body;
+        platform::Rect screen;   // the one the editor has to stay on
+    };
+    const Row rows[] = {
+        {"the bottom of the main screen", {makeRect(0, 0, 1440, 900)}, {100, 0}, makeRect(0, 0, 1440, 900)},
+        {"a second screen, lower and right of the main one",
+         {makeRect(0, 0, 1440, 900), makeRect(1440, -500, 1280, 1024)}, {1600, -500}, makeRect(1440, -500, 1280, 1024)},
+        {"a second screen above the main one", {makeRect(0, 0, 1440, 900), makeRect(0, 900, 1440, 900)}, {300, 910},
+         makeRect(0, 900, 1440, 900)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        backend().setScreens(r.screens);
+        if (!head())
+            launch();
+        ZubWindow* b = restingBody();
+        std::vector<platform::Rect> frames = typeTwelveLines(*this, b, r.body);
+        float firstTop = frames.front().maxY();
+        EXPECT_FLOAT_EQ(firstTop, r.body.y + 30) << "opened over the body";
+        for (const platform::Rect& f : frames) {
+            EXPECT_GE(f.minY(), r.screen.minY()) << "its bottom on the screen";
+            EXPECT_LE(f.maxY(), r.screen.maxY());
+        }
+        EXPECT_GT(frames.back().size.height, frames.front().size.height * 6) << "it grew, upwards";
+        EXPECT_FLOAT_EQ(frames.back().minY(), r.screen.minY());
+        EXPECT_TRUE(caretShows());
+        key(platform::Key::Return);
+        EXPECT_GT(b->frame().size.height, 12 * 14) << "the body still takes the whole text";
+    }
+}
+
+TEST_F(TextInput, PastTheScreensTopTheEditorScrollsAndKeepsTheCaretInView)
+{
+    backend().setScreens({makeRect(0, 0, 1440, 600)});
+    launch();
+    ZubWindow* b = restingBody();
+    b->setFrameOrigin({100, 300});
+    b->doubleClick();
+    std::string tall;
+    for (int i = 0; i < 100; ++i)
+        tall += "line " + std::to_string(i) + "\n";
+    controller.text()->insertText(tall);
+    type("end");
+    platform::Rect f = inputFrame();
+    EXPECT_EQ(f, makeRect(110, 0, 172, 600)) << "as tall as the screen, no more";
+    EXPECT_TRUE(caretShows()) << "typing at the end";
+
+    key(platform::Key::Home, {}, platform::controlKey);
+    EXPECT_TRUE(caretShows()) << "at the start";
+    EXPECT_EQ(controller.text()->frame().origin.y, 0);
+    key(platform::Key::PageDown);
+    key(platform::Key::PageDown);
+    EXPECT_TRUE(caretShows()) << "two pages on";
+    key(platform::Key::End, {}, platform::controlKey);
+    EXPECT_TRUE(caretShows()) << "at the end again";
+
+    // Shorter again, the editor comes back down to its place over the body.
+    controller.text()->selectAll();
+    type("short");
+    EXPECT_EQ(inputFrame(), makeRect(110, 310, 172, 20));
+}
+
+TEST_F(TextInput, ATextLongerThanTheEditorsThousandUnitsScrollsInIt)
+{
+    backend().setScreens({makeRect(0, 0, 1440, 2000)});
+    launch();
+    ZubWindow* b = restingBody();
+    b->setFrameOrigin({100, 1500});
+    b->doubleClick();
+    std::string tall;
+    for (int i = 0; i < 200; ++i)
+        tall += "line " + std::to_string(i) + "\n";
+    controller.text()->insertText(tall);
+    EXPECT_EQ(inputFrame().size.height, 1000);
+    EXPECT_TRUE(caretShows());
+    EXPECT_LT(controller.text()->frame().origin.y, -1000) << "scrolled well past the first thousand units";
 }
 
 }

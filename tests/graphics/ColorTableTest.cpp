@@ -135,6 +135,30 @@ TEST_F(ColorTable, ChoosingAnItemRecoloursTheMenusWindowAndRemembersTheIndex)
     EXPECT_EQ(body->color(), navy);
 }
 
+TEST_F(ColorTable, TheMenuChecksTheColourOfTheWindowItOpensOn)
+{
+    writeTable(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue128;}\cf1 Red\par\cf2 Navy\par})");
+    controller.loadColorTable();
+    ZubWindow* navyBody = addWindow(platform::makeRect(100, 100, 200, 40));
+    navyBody->setColor(navy);
+    ZubWindow* greyBody = addWindow(platform::makeRect(400, 100, 200, 40));
+    auto checked = [&](ZubWindow* w) {
+        std::vector<int> tags;
+        for (const auto& item : controller.colorMenuFor(w)->items())
+            if (item->isChecked())
+                tags.push_back(item->tag());
+        return tags;
+    };
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1001}));
+    EXPECT_EQ(controller.colorMenu()->delegate(), navyBody);
+    EXPECT_EQ(checked(greyBody), (std::vector<int>{})) << "a colour not in the table";
+    // A colour read back from the saved archive is still the table's.
+    navyBody->setColor({0, 0, 128.2f / 255, 1});
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1001}));
+    controller.colorMenuFor(navyBody)->itemWithTag(1000)->perform();
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1000}));
+}
+
 TEST_F(ColorTable, TagNineteenNinetyNineIsIgnored)
 {
     writeTable(R"({\rtf1{\colortbl;\red255\green0\blue0;}\cf1 Red\par})");
