@@ -288,12 +288,17 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
     m_inputTop = start.maxY();
     m_inputScreen = screenFrameHolding(start);
     m_inputWindow->setFrameDisplay(start, false);
+    // The keyboard first, with an empty editor on show: keys typed while a
+    // long text is laid out then wait for the editor instead of going to
+    // whatever window had the focus.
+    m_text->setString("");
+    inputting();
+    m_inputWindow->makeKeyAndOrderFront();
+    m_inputWindow->makeFirstResponder(m_text);
     m_text->setString(string);
     inputting();
     m_text->selectAll();
     sender->setHideText(true);
-    m_inputWindow->makeKeyAndOrderFront();
-    m_inputWindow->makeFirstResponder(m_text);
     sender->display();
 }
 

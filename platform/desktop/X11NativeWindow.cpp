@@ -309,6 +309,9 @@ void X11NativeWindow::makeKey()
     // Qt leaves the focus of unmanaged windows to the window manager, which
     // does not know them: take it.
     m_backend.x11().setInputFocus(nativeId());
+    // Now, not at the end of this turn of the loop: the caller may be busy a
+    // while, and keys typed meanwhile must already come to this window.
+    m_backend.x11().flush();
 }
 
 void X11NativeWindow::close()
