@@ -281,7 +281,6 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
     if (!sender || !sender->field() || !m_inputWindow)
         return;
     m_inputTarget = sender;
-    m_textBeforeEditing = string;
     platform::Rect f = sender->frame();
     platform::Rect start{{f.origin.x + inputInset, f.origin.y + inputInset},
                          {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}};
@@ -360,8 +359,9 @@ void AppController::textDidCancelEditing()
     if (m_inputWindow)
         m_inputWindow->orderOut();
     m_cancellingEdit = false;
-    // The body never took the typed text: it shows its own again.
-    m_text->setString(m_textBeforeEditing);
+    // The body never took the typed text: it shows its own again, and the
+    // editor lets go of what was typed.
+    m_text->setString("");
     target->setHideText(false);
     target->display();
 }

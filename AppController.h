@@ -115,11 +115,10 @@ private:
     platform::ScrollView* m_inputScroll = nullptr;
     platform::TextView* m_text = nullptr;
     ZubWindow* m_inputTarget = nullptr;
-    // Where the input window's top edge belongs while editing, the screen it
-    // stays on, and the text it opened with (Escape gives it back).
+    // Where the input window's top edge belongs while editing, and the
+    // screen it stays on.
     float m_inputTop = 0;
     std::optional<platform::Rect> m_inputScreen;
-    std::string m_textBeforeEditing;
     bool m_cancellingEdit = false;
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;

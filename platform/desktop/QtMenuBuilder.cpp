@@ -4,6 +4,7 @@
 #include "platform/internal/ImageAccess.h"
 
 #include <QAction>
+#include <QFont>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -31,6 +32,13 @@ void fillQMenu(QMenu& target, const Menu& menu)
         if (item->isChecked()) {
             action->setCheckable(true);
             action->setChecked(true);
+            // Qt's styles show a checked item's picture in a faint frame
+            // instead of a tick, easily missed: its title goes bold as well.
+            if (!action->icon().isNull()) {
+                QFont font = action->font();
+                font.setBold(true);
+                action->setFont(font);
+            }
         }
         MenuItem* itemToPerform = item.get();
         QObject::connect(action, &QAction::triggered, action, [itemToPerform] { itemToPerform->perform(); });
