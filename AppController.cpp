@@ -4,6 +4,7 @@
 #include "CheckboxTextView/ColorCheckbox/ColorCheckbox.h"
 #include "ScreenUtil.h"
 
+#include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/RichText/AttributedString.h"
 #include "platform/RichText/RtfReader.h"
@@ -15,6 +16,7 @@
 #include <exception>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -48,6 +50,13 @@ constexpr const char* defaultWebsiteAddress = "https://zub.example.org/";
 // destroys them.
 constexpr const char* unreadableDocumentsKey = "SavedDocuments.unreadable";
 constexpr const char* unreadableHeadColorKey = "headColor.unreadable";
+// The last flung notes, newest last: note records, as saved.
+constexpr const char* flungNotesKey = "FlungNotes";
+
+const platform::LogCategory logSave("save");
+// The defaults store tells of values kept aside in this category too, with
+// the same keys, so that each is told once a launch.
+const platform::LogCategory logDefaults("defaults");
 
 // Pixels of the tray icon; trays scale it to their own size.
 constexpr float trayIconSide = 64;
@@ -82,7 +91,14 @@ std::optional<platform::Rect> screenFrameHolding(platform::Rect r)
 
 AppController::AppController() = default;
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Their actions would reach a controller that is gone.
+    for (const auto& timer : {m_saveTimer, m_retryTimer}) {
+        if (timer)
+            timer->invalidate();
+    }
+}
 
 AppController* AppController::shared()
 {
@@ -93,6 +109,10 @@ AppController* AppController::shared()
 
 void AppController::applicationDidFinishLaunching()
 {
+    // Before anything is saved: the file as it was, and a rescue copy newer
+    // than it, are what the user may want back.
+    tellAboutRescueCopies();
+    defaults().backUpDaily();
     if (!defaults().objectForKey("useSound"))
         defaults().setBoolForKey(true, "useSound");
     setup();
@@ -206,8 +226,17 @@ void AppController::restoreBodies()
     }
 }
 
+void AppController::reportKeptAside(const char* key)
+{
+    const std::string original = std::string(key).substr(0, std::string(key).rfind('.'));
+    platform::logWarningOnce(logDefaults, key,
+                             "a saved value of \"" + original + "\" that cannot be used is kept under \"" + key + "\" in "
+                                 + defaults().targetPath().string());
+}
+
 void AppController::keepAside(const platform::Value& value, const char* key)
 {
+    reportKeptAside(key);
     platform::List kept;
     if (const platform::Value* earlier = defaults().objectForKey(key)) {
         if (const platform::List* list = earlier->asList())
@@ -239,6 +268,44 @@ void AppController::applicationWillTerminate()
     // typed; the body takes it first, so the last edit is saved too.
     textDidEndEditing();
     saveDocs();
+    if (defaults().saveFailure())
+        writeRescueCopy(true);
+}
+
+void AppController::applicationWillExitWithoutWindows()
+{
+    // No notice, no timer: either would need the window system that is gone.
+    storeState(documents(true));
+    if (!defaults().synchronize())
+        writeRescueCopy(false);
+}
+
+void AppController::writeRescueCopy(bool showNotice)
+{
+    const auto& failure = defaults().saveFailure();
+    const std::string reason = failure ? failure->reason : std::string("unknown");
+    // The last chance: what is in memory goes where it can be found.
+    std::optional<std::filesystem::path> rescue = defaults().writeRescueCopy();
+    const std::string where = rescue ? "a rescue copy of everything is in " + rescue->string()
+                                     : std::string("no rescue copy could be written either");
+    platform::logWarning(logSave, "quitting while the notes cannot be saved to " + defaults().targetPath().string() + " ("
+                                      + reason + "); " + where);
+    if (showNotice) {
+        platform::Workspace::sharedWorkspace().showNotice(
+            "Zub could not save your notes",
+            "Saving failed: " + reason + ". " + (rescue ? "A rescue copy is in " + rescue->string() + "." : where + "."));
+    }
+}
+
+void AppController::tellAboutRescueCopies()
+{
+    std::optional<std::filesystem::path> rescue = defaults().newerRescueCopy();
+    if (!rescue)
+        return;
+    const std::string message = "a rescue copy newer than the defaults file is in " + rescue->string()
+        + "; to use it, quit Zub and copy it over " + defaults().targetPath().string();
+    platform::logWarning(logSave, message);
+    platform::Workspace::sharedWorkspace().showNotice("Zub found a rescue copy of your notes", message);
 }
 
 void AppController::gotoWebsite()
@@ -368,15 +435,66 @@ void AppController::textDidCancelEditing()
 
 void AppController::saveDocs()
 {
+    storeState(documents(false));
+    synchronizeAndTell();
+}
+
+platform::List AppController::documents(bool withEditorText) const
+{
     platform::List documents;
     for (const auto& window : m_zubArray) {
-        if (!window->isHead())
-            documents.push_back(window->property());
+        if (window->isHead())
+            continue;
+        platform::Dictionary record = window->property();
+        if (withEditorText && window.get() == m_inputTarget && m_text)
+            record["content"] = m_text->textStorage().string();
+        documents.push_back(std::move(record));
     }
+    return documents;
+}
+
+void AppController::storeState(platform::List documents)
+{
     defaults().setObjectForKey(std::move(documents), "SavedDocuments");
     if (ZubWindow* h = head())
         defaults().setObjectForKey(platform::archivedDataWithRootObject(h->color()), "headColor");
-    defaults().synchronize();
+}
+
+void AppController::saveSoon()
+{
+    if (m_saveTimer && m_saveTimer->isValid())
+        return;
+    m_saveTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        saveDelay, [this] { saveDocs(); }, false);
+}
+
+void AppController::synchronizeAndTell()
+{
+    if (defaults().synchronize()) {
+        if (m_retryTimer) {
+            m_retryTimer->invalidate();
+            m_retryTimer.reset();
+        }
+        if (m_toldFailure) {
+            m_toldFailure.reset();
+            platform::Workspace::sharedWorkspace().showNotice(
+                "Zub saves your notes again", "Everything is saved in " + defaults().targetPath().string() + ".");
+        }
+        return;
+    }
+    const auto& failure = defaults().saveFailure();
+    const std::string reason = failure ? failure->reason : std::string("unknown");
+    if (m_toldFailure != reason) {
+        m_toldFailure = reason;
+        platform::Workspace::sharedWorkspace().showNotice(
+            "Zub cannot save your notes",
+            "Saving to " + (failure ? failure->path.string() : defaults().targetPath().string()) + " fails: " + reason
+                + ". Your notes are kept while Zub runs, and saving is tried again every few seconds.");
+    }
+    if (!m_retryTimer) {
+        m_retryTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+            saveRetryInterval, [this] { saveDocs(); }, true);
+    }
 }
 
 ZubWindow* AppController::appendWindow(std::unique_ptr<ZubWindow> window)
@@ -468,30 +586,102 @@ void AppController::updateFamilyFor(ZubWindow* window)
         below->setChild(nullptr);
     window->setParent(nullptr);
 
-    platform::Rect f = window->frame();
-    ZubWindow* best = nullptr;
-    float bestTop = 0;
-    for (const auto& candidate : m_zubArray) {
-        ZubWindow* k = candidate.get();
-        if (k == window || window->isChildMember(k) || apart(k->frame(), f))
+    // Each window of the chain from W up is re-linked in turn, as though the
+    // rule were applied to it anew once the one below it found its place.
+    // Nothing moves meanwhile, so one look at every window's frame and stack
+    // top serves the whole chain: a stack's top changes only when a window of
+    // the chain settles on it, and then that window is its top.
+    std::vector<ZubWindow*> chain;
+    for (ZubWindow* w = window; w; w = w->child())
+        chain.push_back(w);
+    std::unordered_map<const ZubWindow*, int> chainIndex;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        chainIndex.emplace(chain[i], int(i));
+
+    struct Stack {
+        ZubWindow* top;
+        platform::Rect topFrame;
+    };
+    std::vector<Stack> stacks;
+    std::unordered_map<ZubWindow*, int> stackOfWindow;
+    struct Candidate {
+        platform::Rect frame;
+        int chainIndex;  // -1 outside the chain
+        int stack;       // for windows outside the chain
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(m_zubArray.size());
+    std::vector<ZubWindow*> path;
+    for (const auto& owned : m_zubArray) {
+        ZubWindow* k = owned.get();
+        auto inChain = chainIndex.find(k);
+        if (inChain != chainIndex.end()) {
+            candidates.push_back({k->frame(), inChain->second, -1});
             continue;
-        ZubWindow* top = k->lastChild();
-        platform::Rect t = top->frame();
-        if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + supportTolerance))
-            continue;
-        float topEdge = t.origin.y + t.size.height;
-        // On equal tops the earlier stack in the list keeps the window.
-        if (!best || topEdge > bestTop) {
-            best = top;
-            bestTop = topEdge;
         }
+        // The stack top, found once for every window that leads to it.
+        path.clear();
+        ZubWindow* w = k;
+        int stack = -1;
+        for (;;) {
+            auto known = stackOfWindow.find(w);
+            if (known != stackOfWindow.end()) {
+                stack = known->second;
+                break;
+            }
+            path.push_back(w);
+            if (!w->child()) {
+                stack = int(stacks.size());
+                stacks.push_back({w, w->frame()});
+                break;
+            }
+            w = w->child();
+        }
+        for (ZubWindow* p : path)
+            stackOfWindow.emplace(p, stack);
+        candidates.push_back({k->frame(), -1, stack});
     }
 
-    window->setParent(best);
-    if (best)
-        best->setChild(window);
-    if (ZubWindow* above = window->child())
-        updateFamilyFor(above);
+    std::vector<int> stackOfChain(chain.size(), -1);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        ZubWindow* w = chain[i];
+        if (i > 0) {
+            // Detach from the window below, which becomes the top of the
+            // stack it settled on.
+            ZubWindow* below = chain[i - 1];
+            below->setChild(nullptr);
+            w->setParent(nullptr);
+            if (stackOfChain[i - 1] < 0) {
+                stackOfChain[i - 1] = int(stacks.size());
+                stacks.push_back({below, below->frame()});
+            } else {
+                stacks[std::size_t(stackOfChain[i - 1])] = {below, below->frame()};
+            }
+        }
+        const platform::Rect f = w->frame();
+        int best = -1;
+        float bestTop = 0;
+        for (const Candidate& k : candidates) {
+            if (k.chainIndex >= int(i) || apart(k.frame, f))
+                continue;
+            const int stack = k.chainIndex >= 0 ? stackOfChain[std::size_t(k.chainIndex)] : k.stack;
+            const platform::Rect& t = stacks[std::size_t(stack)].topFrame;
+            if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + supportTolerance))
+                continue;
+            float topEdge = t.origin.y + t.size.height;
+            // On equal tops the earlier stack in the list keeps the window.
+            if (best < 0 || topEdge > bestTop) {
+                best = stack;
+                bestTop = topEdge;
+            }
+        }
+        if (best < 0)
+            continue;
+        ZubWindow* support = stacks[std::size_t(best)].top;
+        w->setParent(support);
+        support->setChild(w);
+        stackOfChain[i] = best;
+    }
 }
 
 void AppController::fall(ZubWindow* window)
@@ -530,6 +720,7 @@ void AppController::moving()
 
 void AppController::sweepDeletedWindows()
 {
+    bool swept = false;
     std::size_t i = 0;
     while (i < m_zubArray.size()) {
         ZubWindow* gone = m_zubArray[i].get();
@@ -544,11 +735,54 @@ void AppController::sweepDeletedWindows()
                 other->setParent(nullptr);
         }
         forgetWindow(gone);
+        if (!gone->isHead())
+            keepFlungNote(gone->property());
+        swept = true;
         std::unique_ptr<ZubWindow> owned = std::move(m_zubArray[i]);
         m_zubArray.erase(m_zubArray.begin() + std::ptrdiff_t(i));
         owned->close();
         // The window is destroyed here; the next one now holds index i.
     }
+    if (swept)
+        saveSoon();
+}
+
+void AppController::keepFlungNote(const platform::Dictionary& record)
+{
+    platform::List flung;
+    if (const platform::Value* kept = defaults().objectForKey(flungNotesKey); kept && kept->asList())
+        flung = *kept->asList();
+    flung.push_back(record);
+    if (flung.size() > keptFlungNotes)
+        flung.erase(flung.begin(), flung.end() - std::ptrdiff_t(keptFlungNotes));
+    defaults().setObjectForKey(std::move(flung), flungNotesKey);
+    if (m_mainMenu)
+        m_mainMenu->updateItems();
+}
+
+bool AppController::hasFlungNotes() const
+{
+    const platform::Value* kept = defaults().objectForKey(flungNotesKey);
+    return kept && kept->asList() && !kept->asList()->empty();
+}
+
+void AppController::bringBackFlungNote()
+{
+    const platform::Value* kept = defaults().objectForKey(flungNotesKey);
+    if (!head() || !kept || !kept->asList() || kept->asList()->empty())
+        return;
+    platform::List flung = *kept->asList();
+    platform::Value latest = std::move(flung.back());
+    flung.pop_back();
+    defaults().setObjectForKey(std::move(flung), flungNotesKey);
+    // As a click on the head does: editing ends first.
+    textDidEndEditing();
+    add();
+    if (const platform::Dictionary* record = latest.asDictionary())
+        m_zubArray.back()->setProperty(readablePartOf(*record));
+    saveDocs();
+    if (m_mainMenu)
+        m_mainMenu->updateItems();
 }
 
 void AppController::forgetWindow(const ZubWindow* gone)
@@ -688,6 +922,7 @@ void AppController::menuSelected(platform::MenuItem& item)
     if (window)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");
+    saveSoon();
 }
 
 void AppController::addNote(const std::optional<std::string>& text)
