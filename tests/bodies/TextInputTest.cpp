@@ -1,6 +1,7 @@
 #include "BodiesFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -251,6 +252,26 @@ TEST_F(TextInput, EscapeGivesTheBodyBackItsTextAndSavesNothing)
     type("typo");
     key(platform::Key::Escape);
     EXPECT_EQ(fresh->field()->string(), "");
+}
+
+TEST_F(TextInput, TheCaretBlinksOnlyWhileTheEditorIsOpen)
+{
+    backend().cursorFlashTime = 1.0;
+    launch();
+    ZubWindow* b = restingBody();
+    const std::function<void()> endings[] = {
+        [&] { key(platform::Key::Return); },
+        [&] { key(platform::Key::Escape); },
+        [&] { controller.inputWindow()->nativeDidResignKey(); },
+    };
+    for (const auto& end : endings) {
+        b->doubleClick();
+        type("x");
+        EXPECT_EQ(pendingChains(), 1u) << "the caret's timer";
+        end();
+        backend().runUntilIdle();
+        EXPECT_EQ(pendingChains(), 0u) << "nothing wakes once the editor is closed";
+    }
 }
 
 TEST_F(TextInput, UndoInTheEditorRestoresTheTextItOpenedWith)
