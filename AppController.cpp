@@ -40,6 +40,10 @@ constexpr platform::Size editorTextMaxSize{172, 1e7f};
 constexpr float inputInset = 10;
 constexpr float inputWidthLoss = 28;
 constexpr float inputHeightLoss = 20;
+// A text this long (UTF-8 bytes) takes a noticeable time to lay out: the
+// editor takes the keyboard first and lays it out this much later.
+constexpr std::size_t longTextBytes = 200 * 1024;
+constexpr double keyboardFirstDelay = 0.05;
 
 // The maker's web site; a setting, so a packager or user can point it elsewhere.
 constexpr const char* websiteKey = "WebsiteURL";
@@ -100,7 +104,7 @@ AppController::AppController() = default;
 AppController::~AppController()
 {
     // Their actions would reach a controller that is gone.
-    for (const auto& timer : {m_saveTimer, m_retryTimer}) {
+    for (const auto& timer : {m_saveTimer, m_retryTimer, m_fillTimer}) {
         if (timer)
             timer->invalidate();
     }
@@ -425,6 +429,8 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
     m_inputTop = start.maxY();
     m_inputScreen = screenFrameHolding(start);
     m_inputWindow->setFrameDisplay(start, false);
+    // An earlier opening still waiting for its text is superseded.
+    finishOpening(false);
     // The keyboard first, with an empty editor on show: keys typed while a
     // long text is laid out then wait for the editor instead of going to
     // whatever window had the focus.
@@ -432,11 +438,43 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
     inputting();
     m_inputWindow->makeKeyAndOrderFront();
     m_inputWindow->makeFirstResponder(m_text);
-    m_text->setString(string);
-    inputting();
-    m_text->selectAll();
     sender->setHideText(true);
     sender->display();
+    if (string.size() < longTextBytes) {
+        fillEditor(string);
+        return;
+    }
+    // A window manager hands out the keyboard only once it has shown the
+    // window, and we hear of that only from the loop: laying out a long text
+    // first would keep the keyboard elsewhere for as long. So the loop turns
+    // a moment before; what is typed meanwhile waits for the text.
+    m_pendingText = string;
+    m_inputWindow->holdTyping();
+    m_fillTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        keyboardFirstDelay, [this] { finishOpening(true); }, false);
+}
+
+void AppController::fillEditor(const std::string& text)
+{
+    m_text->setString(text);
+    inputting();
+    m_text->selectAll();
+}
+
+void AppController::finishOpening(bool keepTyping)
+{
+    if (!m_fillTimer)
+        return;
+    m_fillTimer->invalidate();
+    m_fillTimer.reset();
+    std::string text = std::move(m_pendingText);
+    m_pendingText.clear();
+    if (!keepTyping) {
+        m_inputWindow->releaseTyping();
+        return;
+    }
+    fillEditor(text);
+    m_inputWindow->releaseTyping();
 }
 
 void AppController::inputting()
@@ -470,6 +508,9 @@ void AppController::textDidEndEditing()
     // must neither apply the text nor save.
     if (m_cancellingEdit)
         return;
+    // Ending before a long text went in: it goes in now, with what was
+    // typed for it, so that the body takes that and not an empty editor.
+    finishOpening(true);
     // Hiding the window may give up the keyboard and bring us back in here
     // before the target is read: the inner call applies the text.
     if (m_inputWindow)
@@ -492,6 +533,7 @@ void AppController::textDidCancelEditing()
     ZubWindow* target = m_inputTarget;
     if (!target)
         return;
+    finishOpening(false);
     m_inputTarget = nullptr;
     m_cancellingEdit = true;
     if (m_inputWindow)
@@ -865,6 +907,7 @@ void AppController::forgetWindow(const ZubWindow* gone)
         // The editor would otherwise stay open over nothing, and what was
         // typed into it would go nowhere.
         m_inputTarget = nullptr;
+        finishOpening(false);
         if (m_inputWindow)
             m_inputWindow->orderOut();
     }

@@ -120,6 +120,10 @@ public:
     ZubWindow* inputTarget() const { return m_inputTarget; }
 
 private:
+    void fillEditor(const std::string& text);
+    // Puts a text still waiting into the editor now, then the typing held
+    // for it; `keepTyping` false drops both.
+    void finishOpening(bool keepTyping);
     void scheduleTick();
     void sweepDeletedWindows();
     void keepFlungNote(const platform::Dictionary& record);
@@ -151,6 +155,10 @@ private:
     float m_inputTop = 0;
     std::optional<platform::Rect> m_inputScreen;
     bool m_cancellingEdit = false;
+    // A long text waits a moment before it goes into the editor (see
+    // startInputtingSender); the typing meanwhile is held.
+    std::shared_ptr<platform::Timer> m_fillTimer;
+    std::string m_pendingText;
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;

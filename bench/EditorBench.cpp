@@ -60,6 +60,14 @@ public:
     AppController& controller() { return *m_controller; }
     ZubWindow* body() { return m_body; }
 
+    // Opens the editor on the body, a long text included (it goes in after
+    // the editor took the keyboard, a moment later).
+    void open(const std::string& text)
+    {
+        m_controller->startInputtingSender(text, m_body);
+        static_cast<platform::headless::HeadlessBackend&>(m_app->backend()).runFor(0.1);
+    }
+
     void typeKey(const char* characters)
     {
         platform::Event e;
@@ -76,13 +84,14 @@ private:
     ZubWindow* m_body = nullptr;
 };
 
-// Double-click to the editor drawn with the whole text selected.
+// Double-click to the editor drawn with the whole text selected (a long
+// text includes the editor's 50 ms wait for the keyboard).
 void BM_OpenEditor(benchmark::State& state)
 {
     EditorSession session;
     const std::string text = noteText(std::size_t(state.range(0)));
     for (auto _ : state) {
-        session.controller().startInputtingSender(text, session.body());
+        session.open(text);
         state.PauseTiming();
         session.controller().textDidCancelEditing();
         state.ResumeTiming();
@@ -96,7 +105,7 @@ void BM_KeyToFrame(benchmark::State& state)
 {
     EditorSession session;
     const std::string text = noteText(std::size_t(state.range(0)));
-    session.controller().startInputtingSender(text, session.body());
+    session.open(text);
     platform::TextView* editor = session.controller().text();
     editor->setSelectedRange({text.size() / 2, 0});
     int typed = 0;
@@ -113,7 +122,7 @@ void BM_EndEditing(benchmark::State& state)
     const std::string text = noteText(std::size_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        session.controller().startInputtingSender(text, session.body());
+        session.open(text);
         session.controller().text()->setSelectedRange({text.size(), 0});
         session.typeKey("x");
         state.ResumeTiming();

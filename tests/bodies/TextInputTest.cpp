@@ -274,6 +274,44 @@ TEST_F(TextInput, TheCaretBlinksOnlyWhileTheEditorIsOpen)
     }
 }
 
+TEST_F(TextInput, KeysTypedAsALongTextOpensWaitForItAndNoneIsLost)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    std::string longText;
+    while (longText.size() < 300 * 1024)
+        longText += "a long line of a long note\n";
+    struct Row {
+        const char* name;
+        std::function<void()> typing;
+        std::string bodyText;
+    };
+    const Row rows[] = {
+        {"typing replaces the selected text", [&] { type("abc"); key(platform::Key::Return); }, "abc"},
+        {"End first, then typing appends", [&] { key(platform::Key::End, {}, platform::controlKey); type("xy"); key(platform::Key::Return); },
+         longText + "xy"},
+        {"the editing ended elsewhere before the text went in", [&] { controller.textDidEndEditing(); }, longText},
+    };
+    for (const Row& r : rows) {
+        b->setContent(platform::Value(longText));
+        b->doubleClick();
+        EXPECT_TRUE(controller.inputWindow()->isKeyWindow()) << r.name << ": the keyboard at once";
+        r.typing();
+        backend().runFor(0.2);
+        EXPECT_FALSE(controller.inputWindow()->isVisible()) << r.name;
+        EXPECT_EQ(b->field()->string(), r.bodyText) << r.name;
+    }
+
+    // Escape before the text went in leaves the body as it was.
+    b->setContent(platform::Value(longText));
+    b->doubleClick();
+    type("gone");
+    key(platform::Key::Escape);
+    backend().runFor(0.2);
+    EXPECT_FALSE(controller.inputWindow()->isVisible());
+    EXPECT_EQ(b->field()->string(), longText);
+}
+
 TEST_F(TextInput, UndoInTheEditorRestoresTheTextItOpenedWith)
 {
     launch();
