@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One named colour of the colour table.
@@ -125,6 +126,10 @@ private:
     // for it; `keepTyping` false drops both.
     void finishOpening(bool keepTyping);
     void scheduleTick();
+    // parentsHeight and lastParent, remembered through one pass of the
+    // gravity timer.
+    float heightBelow(const ZubWindow* window) const;
+    const ZubWindow* lowestBelow(const ZubWindow* window) const;
     void sweepDeletedWindows();
     void keepFlungNote(const platform::Dictionary& record);
     platform::List documents(bool withEditorText) const;
@@ -162,6 +167,9 @@ private:
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
+    mutable std::unordered_map<const ZubWindow*, float> m_heightsBelow;
+    mutable std::unordered_map<const ZubWindow*, const ZubWindow*> m_lowestBelow;
+    bool m_summingHeightsBelow = false;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;
