@@ -40,7 +40,8 @@ public:
     // (or once per turn of the loop when the server reports no motion).
     Point mouseLocation() override;
     // A mouse event tells where the pointer is without asking.
-    void notePointerAt(double globalX, double globalY);
+    // The pointer's place in X pixels, from an event.
+    void notePointerAt(QPointF pixel);
     std::uint32_t currentKeyModifiers() override;
     void playSystemSound(int number) override { m_sound.play(number); }
     void popUpMenu(Menu& menu, Point location) override;
@@ -96,7 +97,8 @@ private:
     bool m_motionReported = false;
     double m_mouseAskedAt = 0;
     // In X coordinates: the screens may change while the pointer rests.
-    double m_mouseX = 0, m_mouseY = 0;
+    // In X pixels.
+    QPointF m_mouse;
     bool m_active = false;
 };
 

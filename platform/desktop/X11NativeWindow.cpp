@@ -34,6 +34,7 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_input(backend, owner, [this](double x, double y) { return locationInWindow(x, y); })
     , m_image([this] { settle(); })
 {
+    m_scale = m_imageScale = backend.screenList().monitors().front().scale;
 }
 
 X11NativeWindow::~X11NativeWindow()
@@ -53,7 +54,24 @@ QPoint X11NativeWindow::imageOffset() const
 
 QSize X11NativeWindow::untransformedSize() const
 {
-    return {std::max(1, int(std::ceil(m_frame.size.width))), std::max(1, int(std::ceil(m_frame.size.height)))};
+    // As Image rounds its pixels.
+    constexpr double tolerance = 1e-3;
+    auto pixels = [&](float points) { return std::max(1, int(std::ceil(points * m_imageScale - tolerance))); };
+    return {pixels(m_frame.size.width), pixels(m_frame.size.height)};
+}
+
+QRectF X11NativeWindow::frameInPoints() const
+{
+    const Point topLeft = xTopLeftFromSystem(m_backend.screenList().mainPlacement(), m_frame);
+    return {topLeft.x, topLeft.y, m_frame.size.width, m_frame.size.height};
+}
+
+QRect X11NativeWindow::logicalGeometry(const QRect& pixels) const
+{
+    const X11Screens& screens = m_backend.screenList();
+    const QPointF topLeft = screens.logicalFromPixels(pixels.topLeft());
+    const double scale = screens.monitorAtPixel(pixels.topLeft()).scale;
+    return QRectF(topLeft, QSizeF(pixels.size()) / scale).toAlignedRect();
 }
 
 Point X11NativeWindow::frameTopLeftInServer() const
@@ -64,9 +82,13 @@ Point X11NativeWindow::frameTopLeftInServer() const
 QRect X11NativeWindow::wantedGeometry() const
 {
     const TransformedImage& shown = m_image.shown();
-    const Point topLeft = xTopLeftFromSystem(m_backend.screenList().mainPlacement(), m_frame);
-    const int x = int(std::lround(topLeft.x)) + shown.offset.x();
-    const int y = int(std::lround(topLeft.y)) + shown.offset.y();
+    // The frame's top-left corner lands on the pixel nearest to where its
+    // monitor's scale takes it (halves away from zero); the image is placed
+    // from there in whole pixels.
+    const QRectF frame = frameInPoints();
+    const QPointF pixel = m_backend.screenList().monitorFor(frame).pixelsFromPoints(frame.topLeft());
+    const int x = int(std::lround(pixel.x())) + shown.offset.x();
+    const int y = int(std::lround(pixel.y())) + shown.offset.y();
     if (!shown.image.isNull())
         return {x, y, shown.image.width(), shown.image.height()};
     // Nothing drawn yet: as large as the frame, and fully transparent.
@@ -87,7 +109,7 @@ void X11NativeWindow::ensureWidget()
         m_keyCapable ? keyCapableFlags : unmanagedFlags);
     m_widget->setWindowTitle(QString::fromStdString(m_title));
     m_nativeGeometry = wantedGeometry();
-    m_widget->setGeometry(m_nativeGeometry);
+    m_widget->setGeometry(logicalGeometry(m_nativeGeometry));
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = x11.eventMask(id);
@@ -145,7 +167,7 @@ bool X11NativeWindow::updateGeometry()
     // sizes only when it paints the window: for its backing store.
     if (resized) {
         if (!m_image.drawsItself())
-            m_widget->setGeometry(wanted);
+            m_widget->setGeometry(logicalGeometry(wanted));
         x11.setWindowGeometry(nativeId(), wanted.x(), wanted.y(), wanted.width(), wanted.height());
     } else {
         x11.moveWindow(nativeId(), wanted.x(), wanted.y());
@@ -204,6 +226,13 @@ void X11NativeWindow::settle()
 void X11NativeWindow::setFrame(const Rect& frame)
 {
     m_frame = frame;
+    const double scale = m_backend.screenList().monitorFor(frameInPoints()).scale;
+    if (scale != m_scale) {
+        // Arrived on a monitor of another scale: drawn anew for it at the
+        // next turn of the loop (after a drag, at its end).
+        m_scale = scale;
+        m_owner.setViewsNeedDisplay();
+    }
     // A pending image may come with another offset; its rendering places
     // the window.
     if (!m_image.isRenderDue())
@@ -213,13 +242,29 @@ void X11NativeWindow::setFrame(const Rect& frame)
 void X11NativeWindow::setTransform(const AffineTransform& t)
 {
     const Point topLeft = frameTopLeftInServer();
-    if (m_image.setRelativeTransform(t.translated(topLeft.x, topLeft.y)))
+    m_pointTransform = t.translated(topLeft.x, topLeft.y);
+    updatePixelTransform();
+}
+
+void X11NativeWindow::updatePixelTransform()
+{
+    // Offsets and window coordinates both in pixels of the image's scale:
+    // the turn stays, the shift grows with the scale.
+    AffineTransform pixels = m_pointTransform;
+    pixels.tx = float(pixels.tx * m_imageScale);
+    pixels.ty = float(pixels.ty * m_imageScale);
+    if (m_image.setRelativeTransform(pixels))
         scheduleRender();
 }
 
 void X11NativeWindow::setImage(const Image& image)
 {
-    if (m_image.setSource(qImageOf(image)))
+    const bool changed = m_image.setSource(qImageOf(image));
+    if (image.isValid() && image.scale() != m_imageScale) {
+        m_imageScale = image.scale();
+        updatePixelTransform();
+    }
+    if (changed)
         scheduleRender();
 }
 
@@ -317,14 +362,14 @@ void X11NativeWindow::close()
     retireWidget();
 }
 
-Point X11NativeWindow::locationInWindow(double globalX, double globalY) const
+Point X11NativeWindow::locationInWindow(double pointX, double pointY) const
 {
     const MainScreenPlacement main = m_backend.screenList().mainPlacement();
     const Point topLeft = frameTopLeftInServer();
     // Through the transform: a click on a tilted image lands where that
     // pixel of the window is.
-    const Point offset = {float(globalX - main.x) - topLeft.x, float(globalY - main.y) - topLeft.y};
-    const Point w = m_image.relativeTransform().apply(offset);
+    const Point offset = {float(pointX - main.x) - topLeft.x, float(pointY - main.y) - topLeft.y};
+    const Point w = m_pointTransform.apply(offset);
     return {w.x, m_frame.size.height - w.y};
 }
 

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
     void setTransform(const AffineTransform&) override;
     void setSticky(bool) override;
     void setHasShadow(bool) override;
+    float backingScaleFactor() const override { return float(m_scale); }
     void makeKey() override;
     void close() override;
 
@@ -71,7 +73,14 @@ private:
     void rerender(bool keepSize = true);
     void settle();
     Point frameTopLeftInServer() const;
-    Point locationInWindow(double globalX, double globalY) const;
+    // The frame in X coordinates (points).
+    QRectF frameInPoints() const;
+    // Where `pixels` lie in Qt's logical coordinates, for Qt's own idea of
+    // the window.
+    QRect logicalGeometry(const QRect& pixels) const;
+    // Hands the image side the transform in pixels at the image's scale.
+    void updatePixelTransform();
+    Point locationInWindow(double pointX, double pointY) const;
 
     X11Backend& m_backend;
     Window& m_owner;
@@ -80,6 +89,13 @@ private:
     X11WindowShape m_shape;
     std::unique_ptr<NoteWidget> m_widget;
     Rect m_frame;
+    // The scale of the monitor the frame is on, and the scale the shown image
+    // was drawn at: the two differ between a move onto a monitor of another
+    // scale and the image drawn anew for it.
+    double m_scale = 1;
+    double m_imageScale = 1;
+    // Server space (points) to window coordinates (points).
+    AffineTransform m_pointTransform;
     QRect m_nativeGeometry;
     std::string m_title;
     bool m_visible = false;

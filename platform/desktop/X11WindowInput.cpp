@@ -33,13 +33,15 @@ X11WindowInput::X11WindowInput(X11Backend& backend, Window& owner, Locator locat
 {
 }
 
-Event X11WindowInput::baseEvent(EventType type, double globalX, double globalY) const
+Event X11WindowInput::baseEvent(EventType type, QPointF logical) const
 {
+    const X11Screens& screens = m_backend.screenList();
+    const QPointF points = screens.pointsFromPixels(screens.pixelsFromLogical(logical));
     Event e;
     e.type = type;
     e.windowNumber = m_number;
-    e.locationOnScreen = m_backend.screenList().systemPointFromGlobal(globalX, globalY);
-    e.locationInWindow = m_locate(globalX, globalY);
+    e.locationOnScreen = systemPointFromX(screens.mainPlacement(), float(points.x()), float(points.y()));
+    e.locationInWindow = m_locate(points.x(), points.y());
     e.timestamp = m_backend.qtEventLoop().now();
     return e;
 }
@@ -55,8 +57,8 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
     if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
         m_backend.pressedInOurWindow();
     const QPointF global = qe.globalPosition();
-    m_backend.notePointerAt(global.x(), global.y());
-    Event e = baseEvent(*type, global.x(), global.y());
+    m_backend.notePointerAt(m_backend.screenList().pixelsFromLogical(global));
+    Event e = baseEvent(*type, global);
     e.clickCount = clickCount;
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
     qe.accept();
@@ -87,8 +89,7 @@ void X11WindowInput::postTextInput(const std::string& text)
 
 void X11WindowInput::postScroll(QWheelEvent& qe)
 {
-    const QPointF global = qe.globalPosition();
-    Event e = baseEvent(EventType::ScrollWheel, global.x(), global.y());
+    Event e = baseEvent(EventType::ScrollWheel, qe.globalPosition());
     e.deltaX = float(qe.angleDelta().x() / wheelNotch);
     e.deltaY = float(qe.angleDelta().y() / wheelNotch);
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());

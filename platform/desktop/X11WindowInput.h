@@ -5,6 +5,8 @@
 
 #include "platform/Event.h"
 
+#include <QPointF>
+
 #include <functional>
 #include <string>
 
@@ -22,8 +24,8 @@ class X11Backend;
 
 class X11WindowInput {
 public:
-    // Where a point in X coordinates of the whole screen lies in the window
-    // (platform window coordinates, through the window's transform).
+    // Where a point in X coordinates (points, see X11Screens) lies in the
+    // window (platform window coordinates, through the window's transform).
     using Locator = std::function<Point(double globalX, double globalY)>;
 
     X11WindowInput(X11Backend&, Window& owner, Locator);
@@ -36,7 +38,8 @@ public:
     void activationChanged(bool active);
 
 private:
-    Event baseEvent(EventType, double globalX, double globalY) const;
+    // At a place in Qt's logical global coordinates.
+    Event baseEvent(EventType, QPointF logical) const;
 
     X11Backend& m_backend;
     Window& m_owner;

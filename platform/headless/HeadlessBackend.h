@@ -71,6 +71,8 @@ public:
     int popUpCount() const { return m_popUpCount; }
 
     std::string clipboard;
+    // Device pixels per point of every screen: windows draw their images at it.
+    float backingScale = 1;
 
     // The system tray: absent unless a test puts one there; the item shown in
     // it and how often it was shown or updated.

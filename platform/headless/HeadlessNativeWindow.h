@@ -22,6 +22,7 @@ public:
     void setTransform(const AffineTransform&) override;
     void setSticky(bool) override;
     void setHasShadow(bool) override;
+    float backingScaleFactor() const override;
     void makeKey() override;
     void close() override;
 
