@@ -1,7 +1,9 @@
 // Draws Zub's pictures: the balloon glass, the face, the eyebrow and the two
 // about-button images. Usage: zub-make-artwork <output folder>. Everything is
 // computed from numbers here (no fonts, no files read), so every run writes
-// the same bytes.
+// the same bytes. Each picture is written at 1x (name.png, its size in points)
+// and at 2x (name@2x.png, twice as many pixels each way), drawn afresh at each
+// scale rather than enlarged.
 
 #include <QImage>
 #include <QImageWriter>
@@ -48,15 +50,16 @@ double insideDistance(double px, double py, double w, double h, double r)
 // border carries the gloss (toward white), the rim and the bottom border the
 // shading (toward black); the edge fades out over two pixels. The middle
 // rows and columns stay uniform so that stretching them shows no seams.
-QImage drawGlass()
+// Distances are in points, the edge's fade in pixels.
+QImage drawGlass(int scale)
 {
-    QImage image(glassWidth, glassHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < glassHeight; ++y) {
-        for (int x = 0; x < glassWidth; ++x) {
-            double cx = x + 0.5;
-            double cy = y + 0.5;
+    QImage image(glassWidth * scale, glassHeight * scale, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            double cx = (x + 0.5) / scale;
+            double cy = (y + 0.5) / scale;
             double d = insideDistance(cx, cy, glassWidth, glassHeight, glassCornerRadius);
-            double alpha = smoothstep(-0.6, 1.6, d);
+            double alpha = smoothstep(-0.6 / scale, 1.6 / scale, d);
             if (alpha <= 0) {
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
                 continue;
@@ -126,11 +129,12 @@ void drawEye(QPainter& p, QPointF centre, double rx, double ry, QPointF look)
 // The face on a transparent ground, in the head view's flipped coordinates
 // (y down). No eyebrows: those are the mayu picture, drawn over it. The
 // about button sits at y 128-148, so the face keeps above it.
-QImage drawHead()
+QImage drawHead(int scale)
 {
-    QImage image(headWidth, headHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(headWidth * scale, headHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
 
     drawEye(p, QPointF(62, 84), 17, 19, QPointF(3, 3));
@@ -170,11 +174,12 @@ constexpr int mayuHeight = 30;
 // One eyebrow in its 100 x 30 region. The head draws the region with its y
 // axis down the view, so the picture's bottom rows end up on top: the brow
 // sits along the bottom of this picture, its inner end at the left.
-QImage drawMayu()
+QImage drawMayu(int scale)
 {
-    QImage image(mayuWidth, mayuHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(mayuWidth * scale, mayuHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath brow;
     // Shown upside down, the brow's arch must bulge toward the picture's
@@ -210,11 +215,12 @@ void drawButtonBase(QPainter& p, bool pressed)
 // Both buttons are the pill with a ring in one ink; `drawMark` adds what
 // tells them apart inside the ring.
 template <typename DrawMark>
-QImage drawRingButton(bool pressed, DrawMark drawMark)
+QImage drawRingButton(int scale, bool pressed, DrawMark drawMark)
 {
-    QImage image(buttonWidth, buttonHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(buttonWidth * scale, buttonHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     drawButtonBase(p, pressed);
     const QColor ink(60, 40, 44, 230);
@@ -226,9 +232,9 @@ QImage drawRingButton(bool pressed, DrawMark drawMark)
 }
 
 // About closed: a small "i" in the ring.
-QImage drawAboutButton()
+QImage drawAboutButton(int scale)
 {
-    return drawRingButton(false, [](QPainter& p, const QColor& ink) {
+    return drawRingButton(scale, false, [](QPainter& p, const QColor& ink) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawEllipse(QPointF(25, 7.3), 0.95, 0.95);
@@ -237,16 +243,16 @@ QImage drawAboutButton()
 }
 
 // About open: a small cross to close it.
-QImage drawCloseButton()
+QImage drawCloseButton(int scale)
 {
-    return drawRingButton(true, [](QPainter& p, const QColor& ink) {
+    return drawRingButton(scale, true, [](QPainter& p, const QColor& ink) {
         p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(22.6, 7.6), QPointF(27.4, 12.4));
         p.drawLine(QPointF(27.4, 7.6), QPointF(22.6, 12.4));
     });
 }
 
-bool save(const QImage& image, const std::string& folder, const char* name, const char* format)
+bool save(const QImage& image, const std::string& folder, const std::string& name, const char* format)
 {
     std::string path = folder + "/" + name;
     QImageWriter writer(QString::fromStdString(path), format);
@@ -266,10 +272,25 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string out = argv[1];
-    bool ok = save(drawGlass(), out, "balloonGlass.tif", "tiff")
-        && save(drawHead(), out, "head.png", "png")
-        && save(drawMayu(), out, "mayu.png", "png")
-        && save(drawAboutButton(), out, "bttn1.png", "png")
-        && save(drawCloseButton(), out, "bttn2.png", "png");
-    return ok ? 0 : 1;
+    struct Picture {
+        const char* name;
+        const char* extension;
+        const char* format;
+        QImage (*draw)(int scale);
+    };
+    const Picture pictures[] = {
+        {"balloonGlass", ".tif", "tiff", drawGlass},
+        {"head", ".png", "png", drawHead},
+        {"mayu", ".png", "png", drawMayu},
+        {"bttn1", ".png", "png", drawAboutButton},
+        {"bttn2", ".png", "png", drawCloseButton},
+    };
+    for (const Picture& picture : pictures) {
+        for (int scale : {1, 2}) {
+            const std::string suffix = scale == 1 ? "" : "@" + std::to_string(scale) + "x";
+            if (!save(picture.draw(scale), out, picture.name + suffix + picture.extension, picture.format))
+                return 1;
+        }
+    }
+    return 0;
 }

@@ -10,14 +10,18 @@ namespace platform::desktop {
 
 namespace {
 
-// Qt gives a monitor's size divided by its scale, rounded; the pixels are the
-// fewest that round to it (2560 at 1.5 is 1706.67, given as 1707: 2560, not
-// 2561).
+// Qt gives a monitor's size divided by its scale, rounded; of the pixel
+// counts that round to it, the one at or just below the size times the scale
+// (1280 at 2 is 640: 1280, not 1279; 2560 at 1.5 is given as 1707: 2560,
+// not 2561).
 int pixelLength(int logical, double scale)
 {
     if (scale == 1)
         return logical;
-    return std::max(1, int(std::ceil((logical - 0.5) * scale - 1e-6)));
+    int pixels = int(std::floor(logical * scale + 1e-6));
+    if (std::lround(pixels / scale) != logical)
+        ++pixels;
+    return std::max(1, pixels);
 }
 
 // Monitors whose pixel edges lie this close are taken to touch (the rounding
