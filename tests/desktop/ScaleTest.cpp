@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace platform;
 using desktoptest::settle;
@@ -24,7 +25,6 @@ namespace ws = platform::windowserver;
 namespace {
 
 constexpr std::uint32_t red = 0xFF0000;
-constexpr std::uint32_t desktopColour = 0x204060;
 
 // Red over its left `redWidth` points, clear elsewhere.
 class HalfRedView : public View {
@@ -104,18 +104,22 @@ TEST_F(Scale, WindowsLandOnDevicePixelsAndAreDrawnAtThem)
         {"at the screen's top edge", makeRect(main.midX() - 100, main.maxY() - 50, 200, 50)},
     };
     for (const Row& r : rows) {
+        const QPoint at = pixelOf({r.frame.minX(), r.frame.maxY()});
+        // A compositor paints the desktop its own way: compare with what
+        // showed there before.
+        const int lastColumn = at.x() + int(std::lround(200 * s)) - 1, middleRow = at.y() + int(std::lround(25 * s));
+        const std::uint32_t behind = truth().screenPixel(lastColumn, middleRow);
         auto w = halfRedWindow(r.frame, 100);
         const auto g = truth().geometry(xWindowOf(*w));
         ASSERT_TRUE(g) << r.name;
-        const QPoint at = pixelOf({r.frame.minX(), r.frame.maxY()});
         EXPECT_EQ(g->x, at.x()) << r.name;
         EXPECT_EQ(g->y, at.y()) << r.name;
         EXPECT_EQ(g->width, int(std::lround(200 * s))) << r.name;
         EXPECT_EQ(g->height, int(std::lround(50 * s))) << r.name;
         // 100 points of red are 100 x s pixels: drawn at the device's
         // resolution, not a 1x picture shown larger.
-        EXPECT_EQ(redRun(g->x, g->y + g->height / 2, g->width), int(std::lround(100 * s))) << r.name;
-        EXPECT_EQ(truth().screenPixel(g->x + g->width - 1, g->y + g->height / 2), desktopColour) << r.name;
+        EXPECT_EQ(redRun(g->x, middleRow, g->width), int(std::lround(100 * s))) << r.name;
+        EXPECT_EQ(truth().screenPixel(lastColumn, middleRow), behind) << r.name << ": clear pixels stay clear";
     }
 }
 
@@ -152,16 +156,24 @@ TEST_F(Scale, ATiltIsDrawnAtTheDeviceResolutionWithSharpEdges)
     ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(),
                   t.translated(cx, cy).rotated(-0.3f).translated(-cx, -cy)),
         ws::noError);
+    // What shows around the bar once it is turned, along the column through
+    // its centre: the window stays put, only its image turns.
+    const auto turned = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(turned);
+    const int column = turned->x + turned->width / 2;
+    w->orderOut();
     settle(app);
-    const auto g = truth().geometry(xWindowOf(*w));
-    ASSERT_TRUE(g);
-    // Across the middle column the turned bar is 40 / cos(0.3) points high.
-    const int column = g->x + g->width / 2;
+    std::vector<std::uint32_t> behind;
+    const int from = turned->y - turned->height, to = turned->y + 2 * turned->height;
+    for (int y = from; y < to; ++y)
+        behind.push_back(truth().screenPixel(column, y));
+    w->orderFront();
+    settle(app);
     int reds = 0, between = 0;
-    for (int y = g->y; y < g->y + g->height; ++y) {
+    for (int y = from; y < to; ++y) {
         const std::uint32_t p = truth().screenPixel(column, y);
         reds += p == red;
-        between += p != red && p != desktopColour;
+        between += p != red && p != behind[std::size_t(y - from)];
     }
     const double high = 40 / std::cos(0.3) * s;
     EXPECT_NEAR(reds, high, 2.5);

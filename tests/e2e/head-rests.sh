@@ -26,7 +26,8 @@ start_zub
 
 # At rest: the same geometry for half a second running.
 rested=1
-last=$(rest_geometry Head 150) || rested=0
+# Still for a second: longer than a landing's tilts keep the window's room.
+last=$(rest_geometry Head 150 10) || rested=0
 read -r x y w h <<<"$last"
 shot 2>/dev/null
 
