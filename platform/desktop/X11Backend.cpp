@@ -34,7 +34,11 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     // Pictures made ahead of drawing (balloons, swatches, the tray icon) are
     // made fine enough for every monitor.
     Image::setDefaultScale(float(m_screens.finestScale()));
-    m_screens.onChange([this] { Image::setDefaultScale(float(m_screens.finestScale())); });
+    m_screens.onChange([this] {
+        Image::setDefaultScale(float(m_screens.finestScale()));
+        for (X11NativeWindow* window : std::vector<X11NativeWindow*>(m_windows))
+            window->monitorsChanged();
+    });
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
@@ -158,6 +162,10 @@ void X11Backend::cancelRender(X11NativeWindow& window)
 {
     std::erase(m_pendingRenders, &window);
 }
+
+void X11Backend::addWindow(X11NativeWindow& window) { m_windows.push_back(&window); }
+
+void X11Backend::removeWindow(X11NativeWindow& window) { std::erase(m_windows, &window); }
 
 void X11Backend::renderPendingWindows()
 {

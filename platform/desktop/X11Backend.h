@@ -73,6 +73,9 @@ public:
     // Windows whose image or transform changed draw at the end of the turn.
     void scheduleRender(X11NativeWindow&);
     void cancelRender(X11NativeWindow&);
+    // Every window, placed again when the monitors or their scales change.
+    void addWindow(X11NativeWindow&);
+    void removeWindow(X11NativeWindow&);
 
 private:
     void deleteRetiredWidgets();
@@ -89,6 +92,7 @@ private:
     TerminationWatcher m_termination;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
+    std::vector<X11NativeWindow*> m_windows;
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;

@@ -35,10 +35,12 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_image([this] { settle(); })
 {
     m_scale = m_imageScale = backend.screenList().monitors().front().scale;
+    backend.addWindow(*this);
 }
 
 X11NativeWindow::~X11NativeWindow()
 {
+    m_backend.removeWindow(*this);
     if (m_image.isRenderDue())
         m_backend.cancelRender(*this);
     retireWidget();

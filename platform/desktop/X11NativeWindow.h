@@ -47,6 +47,8 @@ public:
     // backend calls it once per turn of the loop, so a window turned back and
     // forth within a tick, or redisplayed unchanged, is drawn once or never.
     void renderIfPending();
+    // Placed again, and drawn anew if its monitor's scale changed.
+    void monitorsChanged() { setFrame(m_frame); }
 
     // For the harness and the benchmarks.
     std::uint32_t nativeId() const;
