@@ -8,7 +8,8 @@
 #
 #   bench/notes-fall-fling.sh [BUILD_DIR]      (default: build)
 #
-# ZUB_BENCH_NOTES sets another number of notes (for comparison: 1).
+# ZUB_BENCH_NOTES sets another number of notes (for comparison: 1);
+# ZUB_BENCH_SCREEN the screen's size in pixels (default 1280x1024).
 #
 # Ticks are counted exactly: the program runs with ZUB_DEBUG=tick and writes
 # the time of every pass of its run loop that fired a timer (at rest no timer
@@ -23,7 +24,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" != "--inside" ]; then
     build=$(cd "${1:-$here/../build}" && pwd)
     export ZUB_BENCH_NOTES
-    exec "$here/../tests/e2e/xvfb-session.sh" --compositor -- "$0" --inside "$build/zub"
+    exec "$here/../tests/e2e/xvfb-session.sh" --compositor --size "${ZUB_BENCH_SCREEN:-1280x1024}" -- \
+        "$0" --inside "$build/zub"
 fi
 zub=$2
 notes=${ZUB_BENCH_NOTES:-30}
@@ -96,6 +98,6 @@ report "one flung away" "$t0" $(($(cpu_ns) - before))
 
 # --- Resting afterwards.
 before=$(cpu_ns)
-ticks=$(tick_count)
+resting_from=$(tick_count)
 sleep 5
-printf '%-20s %4d ticks; %4.0f ms CPU in 5 s\n' "resting" $(($(tick_count) - ticks)) "$(awk -v ns=$(($(cpu_ns) - before)) 'BEGIN {print ns / 1e6}')"
+printf '%-20s %4d ticks; %4.0f ms CPU in 5 s\n' "resting" $(($(tick_count) - resting_from)) "$(awk -v ns=$(($(cpu_ns) - before)) 'BEGIN {print ns / 1e6}')"
