@@ -26,6 +26,10 @@ constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | 
 constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
     | Qt::NoDropShadowWindowHint;
 
+// Pixels of room a window off the root keeps before its rendering waits: a
+// rounded transform is never a pixel off.
+constexpr double offRootMargin = 2;
+
 }
 
 X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
@@ -68,6 +72,12 @@ QRectF X11NativeWindow::frameInPoints() const
     return {topLeft.x, topLeft.y, m_frame.size.width, m_frame.size.height};
 }
 
+QPointF X11NativeWindow::frameTopLeftInPixels() const
+{
+    const QRectF frame = frameInPoints();
+    return m_backend.screenList().monitorFor(frame).pixelsFromPoints(frame.topLeft());
+}
+
 QRect X11NativeWindow::logicalGeometry(const QRect& pixels) const
 {
     const X11Screens& screens = m_backend.screenList();
@@ -87,8 +97,7 @@ QRect X11NativeWindow::wantedGeometry() const
     // The frame's top-left corner lands on the pixel nearest to where its
     // monitor's scale takes it (halves away from zero); the image is placed
     // from there in whole pixels.
-    const QRectF frame = frameInPoints();
-    const QPointF pixel = m_backend.screenList().monitorFor(frame).pixelsFromPoints(frame.topLeft());
+    const QPointF pixel = frameTopLeftInPixels();
     const int x = int(std::lround(pixel.x())) + shown.offset.x();
     const int y = int(std::lround(pixel.y())) + shown.offset.y();
     if (!shown.image.isNull())
@@ -199,10 +208,43 @@ void X11NativeWindow::scheduleRender()
         m_backend.scheduleRender(*this);
 }
 
+bool X11NativeWindow::liesOffRoot() const
+{
+    // The root starts at (0, 0) whatever the monitors: left of it or above
+    // it nothing is ever shown.
+    auto off = [](double right, double bottom) { return right < -offRootMargin || bottom < -offRootMargin; };
+    const QRect now = wantedGeometry();
+    if (!off(now.x() + now.width(), now.y() + now.height()))
+        return false;
+    // In pixels: the image's and its transform's.
+    const QSize size = m_image.sourceSize();
+    const AffineTransform toScreen = m_image.relativeTransform().inverted();
+    const QPointF topLeft = frameTopLeftInPixels();
+    const float w = float(size.width()), h = float(size.height());
+    double right = -1e30, bottom = -1e30;
+    for (const Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+        const Point p = toScreen.apply(corner);
+        right = std::max(right, topLeft.x() + p.x);
+        bottom = std::max(bottom, topLeft.y() + p.y);
+    }
+    return off(right, bottom);
+}
+
 void X11NativeWindow::renderIfPending()
 {
-    if (m_image.takeRenderDue())
-        rerender();
+    if (!m_image.isRenderDue())
+        return;
+    // The upper notes of a tall stack bounce out of sight above the screens,
+    // a thousand tilts a tick: what no monitor shows is drawn once a move
+    // brings it near.
+    if (m_widget && liesOffRoot()) {
+        m_renderDeferred = true;
+        updateGeometry();
+        return;
+    }
+    m_renderDeferred = false;
+    m_image.takeRenderDue();
+    rerender();
 }
 
 void X11NativeWindow::rerender(bool keepSize)
@@ -234,6 +276,15 @@ void X11NativeWindow::setFrame(const Rect& frame)
         // next turn of the loop (after a drag, at its end).
         m_scale = scale;
         m_owner.setViewsNeedDisplay();
+    }
+    if (m_renderDeferred) {
+        if (liesOffRoot()) {
+            updateGeometry();
+            return;
+        }
+        m_renderDeferred = false;
+        m_backend.scheduleRender(*this);
+        return;
     }
     // A pending image may come with another offset; its rendering places
     // the window.

@@ -176,7 +176,10 @@ TEST_F(Scale, ATiltIsDrawnAtTheDeviceResolutionWithSharpEdges)
         between += p != red && p != behind[std::size_t(y - from)];
     }
     const double high = 40 / std::cos(0.3) * s;
-    EXPECT_NEAR(reds, high, 2.5);
+    // Without a compositor the shape of a turned image follows it in bands
+    // of four rows, which may cut up to three rows off each slanted edge.
+    EXPECT_LE(reds, high + 2.5);
+    EXPECT_GE(reds, high - 8);
     // An edge drawn at the device's pixels blends over about one pixel at
     // each side; a 1x tilt shown at 2x would blend over two.
     EXPECT_LE(between, 4);
