@@ -73,9 +73,12 @@ wait_ticks_stop
 
 # --- Thirty notes falling: the bottom one, carrying all, dropped from the top.
 read -r x y _ _ < <(geometry 3)
-xdotool mousemove $((x + 30)) $((y + 20)) mousedown 1
+# Pointer offsets are in points: pixels at QT_SCALE_FACTOR, so that a run at
+# another scale lifts the notes as high.
+px() { awk -v v="$1" -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", v * s }'; }
+xdotool mousemove $((x + $(px 30))) $((y + $(px 20))) mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $((x + 30)) $((y + 20 - step * 110))
+    xdotool mousemove $((x + $(px 30))) $((y + $(px $((20 - step * 110)))))
     sleep 0.05
 done
 sleep 0.3
@@ -87,7 +90,7 @@ report "$notes notes falling" "$t0" $(($(cpu_ns) - before))
 
 # --- One flung away: the bottom note flies off, the thirty above drop 40.
 read -r x y _ _ < <(geometry 3)
-xdotool mousemove $((x + 20)) $((y + 20))
+xdotool mousemove $((x + $(px 20))) $((y + $(px 20)))
 sleep 0.3
 before=$(cpu_ns)
 t0=$EPOCHREALTIME
