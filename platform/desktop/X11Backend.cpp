@@ -97,6 +97,21 @@ Point X11Backend::mouseLocation()
     return m_screens.systemPointFromPixels(m_mouse);
 }
 
+QPointF X11Backend::pointerPixelFor(QPointF logical) const
+{
+    const auto& recent = m_eventFilter.recentPointerPixels();
+    // Qt rounds to whole units, halves away from zero or not: within half a
+    // unit and a little more.
+    constexpr double within = 0.5 + 1e-6;
+    for (std::size_t i = m_eventFilter.recentPointerPixelCount(); i-- > 0;) {
+        const QPointF pixel(recent[i].x, recent[i].y);
+        const QPointF seen = m_screens.logicalFromPixels(pixel);
+        if (std::abs(seen.x() - logical.x()) <= within && std::abs(seen.y() - logical.y()) <= within)
+            return pixel;
+    }
+    return m_screens.pixelsFromLogical(logical);
+}
+
 void X11Backend::notePointerAt(QPointF pixel)
 {
     m_mouse = pixel;

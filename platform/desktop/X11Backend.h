@@ -42,6 +42,10 @@ public:
     // A mouse event tells where the pointer is without asking.
     // The pointer's place in X pixels, from an event.
     void notePointerAt(QPointF pixel);
+    // Where a pointer event that Qt gives at `logical` (Qt's global
+    // coordinates, rounded to whole units) happened in X pixels: the latest
+    // pointer event seen that rounds to it, else `logical` mapped back.
+    QPointF pointerPixelFor(QPointF logical) const;
     std::uint32_t currentKeyModifiers() override;
     void playSystemSound(int number) override { m_sound.play(number); }
     void popUpMenu(Menu& menu, Point location) override;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -24,6 +26,15 @@ void X11EventFilter::setShown(std::uint32_t window, bool shown)
 {
     if (auto it = m_windows.find(window); it != m_windows.end())
         it->second.shown = shown;
+}
+
+void X11EventFilter::notePointer(double x, double y)
+{
+    if (m_recentPointerCount == recentPointerCount) {
+        std::copy(m_recentPointer.begin() + 1, m_recentPointer.end(), m_recentPointer.begin());
+        --m_recentPointerCount;
+    }
+    m_recentPointer[m_recentPointerCount++] = {x, y};
 }
 
 bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -58,8 +69,26 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
             m_activeWindowChanged();
         return false;
     }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY: {
+        // The three share the layout up to the root position.
+        const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        notePointer(button->root_x, button->root_y);
+        return false;
+    }
     case XCB_GE_GENERIC: {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (m_xinputOpcode && generic->extension == m_xinputOpcode
+            && (generic->event_type == XCB_INPUT_BUTTON_PRESS || generic->event_type == XCB_INPUT_BUTTON_RELEASE
+                || generic->event_type == XCB_INPUT_MOTION)) {
+            // Button and motion events share the layout; the root position
+            // is in 16.16 fixed point.
+            const auto* device = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+            constexpr double fixedOne = 65536.0;
+            notePointer(device->root_x / fixedOne, device->root_y / fixedOne);
+            return false;
+        }
         if (!m_pointerMoved || generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_MOTION)
             return false;
         m_pointerMoved();

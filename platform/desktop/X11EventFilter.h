@@ -24,6 +24,7 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -58,6 +59,17 @@ public:
     // `xinputOpcode` from X11Connection::selectRawPointerMotion.
     void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
 
+    // Where the latest pointer events (presses, releases, motion) happened
+    // on the root, in X pixels, newest last: Qt hands on their places
+    // rounded to whole logical units, a pixel and a half apart at scale 1.5.
+    // The device events of XInput 2 count once watchPointerMotion is set.
+    struct PointerPixel {
+        double x = 0, y = 0;
+    };
+    static constexpr std::size_t recentPointerCount = 8;
+    const std::array<PointerPixel, recentPointerCount>& recentPointerPixels() const { return m_recentPointer; }
+    std::size_t recentPointerPixelCount() const { return m_recentPointerCount; }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -74,6 +86,9 @@ private:
     std::function<void()> m_activeWindowChanged;
     std::uint8_t m_xinputOpcode = 0;
     std::function<void()> m_pointerMoved;
+    void notePointer(double x, double y);
+    std::array<PointerPixel, recentPointerCount> m_recentPointer{};
+    std::size_t m_recentPointerCount = 0;
 };
 
 }

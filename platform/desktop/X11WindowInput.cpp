@@ -33,10 +33,10 @@ X11WindowInput::X11WindowInput(X11Backend& backend, Window& owner, Locator locat
 {
 }
 
-Event X11WindowInput::baseEvent(EventType type, QPointF logical) const
+Event X11WindowInput::baseEvent(EventType type, QPointF pixel) const
 {
     const X11Screens& screens = m_backend.screenList();
-    const QPointF points = screens.pointsFromPixels(screens.pixelsFromLogical(logical));
+    const QPointF points = screens.pointsFromPixels(pixel);
     Event e;
     e.type = type;
     e.windowNumber = m_number;
@@ -56,9 +56,9 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
         m_backend.currentKeyModifiers(); // refreshes Caps Lock
     if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
         m_backend.pressedInOurWindow();
-    const QPointF global = qe.globalPosition();
-    m_backend.notePointerAt(m_backend.screenList().pixelsFromLogical(global));
-    Event e = baseEvent(*type, global);
+    const QPointF pixel = m_backend.pointerPixelFor(qe.globalPosition());
+    m_backend.notePointerAt(pixel);
+    Event e = baseEvent(*type, pixel);
     e.clickCount = clickCount;
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
     qe.accept();
@@ -89,7 +89,7 @@ void X11WindowInput::postTextInput(const std::string& text)
 
 void X11WindowInput::postScroll(QWheelEvent& qe)
 {
-    Event e = baseEvent(EventType::ScrollWheel, qe.globalPosition());
+    Event e = baseEvent(EventType::ScrollWheel, m_backend.pointerPixelFor(qe.globalPosition()));
     e.deltaX = float(qe.angleDelta().x() / wheelNotch);
     e.deltaY = float(qe.angleDelta().y() / wheelNotch);
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());

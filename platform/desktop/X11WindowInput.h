@@ -38,8 +38,8 @@ public:
     void activationChanged(bool active);
 
 private:
-    // At a place in Qt's logical global coordinates.
-    Event baseEvent(EventType, QPointF logical) const;
+    // At a place in X pixels.
+    Event baseEvent(EventType, QPointF pixel) const;
 
     X11Backend& m_backend;
     Window& m_owner;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -44,6 +45,19 @@ private:
     float m_redWidth;
 };
 
+// Remembers the mouse presses it is sent.
+class PressRecordingWindow : public Window {
+public:
+    using Window::Window;
+    void sendEvent(const Event& e) override
+    {
+        if (e.type == EventType::LeftMouseDown)
+            presses.push_back(e);
+        Window::sendEvent(e);
+    }
+    std::vector<Event> presses;
+};
+
 class Scale : public ::testing::Test {
 protected:
     Scale()
@@ -57,9 +71,9 @@ protected:
 
     const platform::desktop::X11Screens& screens() { return desktoptest::backendOf(app).screenList(); }
 
-    std::unique_ptr<Window> halfRedWindow(Rect frame, float redWidth)
+    std::unique_ptr<PressRecordingWindow> halfRedWindow(Rect frame, float redWidth)
     {
-        auto w = std::make_unique<Window>(frame);
+        auto w = std::make_unique<PressRecordingWindow>(frame);
         w->setContentView(std::make_unique<HalfRedView>(makeRect(0, 0, frame.size.width, frame.size.height), redWidth));
         w->orderFront();
         w->display();
@@ -121,6 +135,34 @@ TEST_F(Scale, WindowsLandOnDevicePixelsAndAreDrawnAtThem)
         EXPECT_EQ(redRun(g->x, middleRow, g->width), int(std::lround(100 * s))) << r.name;
         EXPECT_EQ(truth().screenPixel(lastColumn, middleRow), behind) << r.name << ": clear pixels stay clear";
     }
+}
+
+TEST_F(Scale, ClicksArriveInPointsAndClearPixelsLetThemThrough)
+{
+    const double s = screens().monitors().front().scale;
+    auto w = halfRedWindow(makeRect(300, 300, 200, 50), 100);
+    const auto g = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(g);
+    auto clickAt = [&](int x, int y) {
+        const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        desktoptest::runAndSettle(app, command.c_str());
+    };
+    // 30 x 12 pixels into the window: 30 / s points from its left edge and
+    // 12 / s from its top, as the window and the screen see it.
+    clickAt(g->x + 30, g->y + 12);
+    ASSERT_EQ(w->presses.size(), 1u) << "the red part takes the click";
+    const Event& e = w->presses[0];
+    EXPECT_NEAR(e.locationInWindow.x, 30 / s, 1e-3);
+    EXPECT_NEAR(e.locationInWindow.y, 50 - 12 / s, 1e-3);
+    EXPECT_NEAR(e.locationOnScreen.x, 300 + 30 / s, 1e-3);
+    EXPECT_NEAR(e.locationOnScreen.y, 350 - 12 / s, 1e-3);
+    // The input shape is the device-pixel image's: the last red column takes
+    // the click, the first clear one lets it through.
+    const int lastRed = g->x + int(std::lround(100 * s)) - 1;
+    clickAt(lastRed, g->y + 12);
+    EXPECT_EQ(w->presses.size(), 2u) << "the last red pixel";
+    clickAt(lastRed + 1, g->y + 12);
+    EXPECT_EQ(w->presses.size(), 2u) << "the first clear pixel";
 }
 
 TEST_F(Scale, DraggingAtAFractionalScaleFollowsThePointerWithoutDrift)
