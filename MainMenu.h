@@ -9,8 +9,9 @@
 class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
-// bringing back the last flung note, sounds on or off, random or last-chosen colours for new notes, starting at
-// login, the web site, the about text and quitting. Linux has no global menu
+// bringing back the last flung note, sounds on or off, random or last-chosen
+// colours for new notes, notes kept in front of other programs' windows,
+// starting at login, the web site, the about text and quitting. Linux has no global menu
 // bar, so it lives in a tray icon where the desktop has a tray; a right-click
 // on the head's about button opens it everywhere, so it stays reachable
 // without one.
@@ -26,6 +27,7 @@ public:
         WebsiteTag,
         AboutTag,
         QuitTag,
+        KeepOnTopTag,
     };
 
     explicit MainMenu(AppController&);
@@ -45,6 +47,7 @@ public:
     void toggleSounds();
     void toggleRandomColors();
     void toggleStartAtLogin();
+    void toggleKeepOnTop();
 
 private:
     platform::MenuItem& addItem(const char* title, Tag, std::function<void()> action);

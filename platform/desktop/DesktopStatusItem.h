@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 namespace platform {
 class StatusItem;
 }
@@ -23,6 +25,8 @@ public:
     // is in a tray.
     bool show(StatusItem& item);
     void remove(StatusItem& item);
+    // Hears each time the user opens the menu: the user turned to us.
+    void setOpened(std::function<void()> opened) { m_opened = std::move(opened); }
 
 private:
     void fillMenu();
@@ -30,6 +34,7 @@ private:
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     StatusItem* m_item = nullptr;
+    std::function<void()> m_opened;
     QObject m_context;
 };
 

@@ -34,6 +34,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     void orderRelativeTo(bool above, NativeWindow& other) override;
+    void orderBelowForeign(ForeignWindowID) override;
     void setTitle(const std::string&) override;
     void setImage(const Image&) override;
     void setTransform(const AffineTransform&) override;
@@ -49,6 +50,8 @@ public:
     void renderIfPending();
     // Placed again, and drawn anew if its monitor's scale changed.
     void monitorsChanged() { setFrame(m_frame); }
+    // A compositor started or stopped: new shapes and pixels at once.
+    void compositorChanged();
 
     // For the harness and the benchmarks.
     std::uint32_t nativeId() const;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -106,36 +107,59 @@ X11Screens::X11Screens()
 {
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &m_context, [this](QScreen* s) {
         m_numbers.erase(s);
-        m_stale = true;
-        if (m_changed)
-            m_changed();
+        noteChange();
     });
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &m_context, [this](QScreen* s) {
-        watch(s);
-        m_stale = true;
-        if (m_changed)
-            m_changed();
+        watchScreen(s);
+        noteChange();
     });
-    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &m_context, [this] { m_stale = true; });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &m_context, [this](QScreen*) { noteChange(); });
     for (QScreen* s : QGuiApplication::screens())
-        watch(s);
+        watchScreen(s);
 }
 
 X11Screens::~X11Screens() = default;
 
-void X11Screens::watch(QScreen* screen)
+void X11Screens::watch(Changed changed)
 {
-    auto changed = [this] {
-        m_stale = true;
-        if (m_changed)
-            m_changed();
-    };
-    QObject::connect(screen, &QScreen::geometryChanged, &m_context, changed);
-    // A new Xft.dpi arrives as a new logical DPI, and with it a new scale.
-    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &m_context, changed);
+    m_changed = std::move(changed);
+    m_reportedMain = mainPlacement();
 }
 
-void X11Screens::onChange(std::function<void()> changed) { m_changed = std::move(changed); }
+void X11Screens::onChange(std::function<void()> changed) { m_scalesChanged = std::move(changed); }
+
+void X11Screens::watchScreen(QScreen* screen)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, &m_context, [this](const QRect&) { noteChange(); });
+    // A new Xft.dpi arrives as a new logical DPI, and with it a new scale.
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &m_context, [this](qreal) { noteChange(); });
+}
+
+void X11Screens::noteChange()
+{
+    m_stale = true;
+    // One change of the monitors comes as several signals: reported once,
+    // when Qt has them all.
+    if (m_changePending)
+        return;
+    m_changePending = true;
+    QTimer::singleShot(0, &m_context, [this] { reportChange(); });
+}
+
+void X11Screens::reportChange()
+{
+    m_changePending = false;
+    m_stale = true;
+    if (m_scalesChanged)
+        m_scalesChanged();
+    const MainScreenPlacement before = m_reportedMain;
+    const MainScreenPlacement now = mainPlacement();
+    m_reportedMain = now;
+    const Point systemShift{before.x - now.x, (now.y + now.height) - (before.y + before.height)};
+    const Point serverShift{before.x - now.x, before.y - now.y};
+    if (m_changed)
+        m_changed(systemShift, serverShift);
+}
 
 int X11Screens::numberOf(QScreen* screen)
 {

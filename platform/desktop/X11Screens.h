@@ -74,20 +74,33 @@ public:
     QPointF pointsFromPixels(QPointF pixel) const;
     Point systemPointFromPixels(QPointF pixel) const;
 
-    // Called after the monitors or their scales changed.
+    // Called once per turn of the loop after the monitors or their scales
+    // changed, before the watcher below.
     void onChange(std::function<void()>);
+
+    // Hears once per turn of the loop that monitors were added, removed,
+    // moved or resized (Qt reads RandR), with how far a fixed place on the
+    // desktop moved in system and in window-server coordinates: both follow
+    // the main screen.
+    using Changed = std::function<void(Point systemShift, Point serverShift)>;
+    void watch(Changed);
 
 private:
     int numberOf(QScreen*);
     void refresh() const;
-    void watch(QScreen*);
+    void watchScreen(QScreen*);
+    void noteChange();
+    void reportChange();
 
     // Numbers stay with a monitor while it is connected.
     std::map<QScreen*, int> m_numbers;
     int m_lastNumber = 0;
     mutable std::vector<Monitor> m_monitors;
     mutable bool m_stale = true;
-    std::function<void()> m_changed;
+    std::function<void()> m_scalesChanged;
+    Changed m_changed;
+    MainScreenPlacement m_reportedMain;
+    bool m_changePending = false;
     QObject m_context;
 };
 

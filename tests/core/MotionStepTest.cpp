@@ -76,6 +76,13 @@ TEST_F(MotionStep, WithSoundOffNothingPlays)
     for (int step = 1; step <= 17; ++step)
         w->moving();
     EXPECT_FALSE(w->isMoving());
+    // Nor the window-gone sound of one flung off the screens.
+    ZubWindow* flung = addWindow(makeRect(1200, 0, 200, 40));
+    flung->setHorizontalVelocity(9000);
+    flung->setMoving(true);
+    for (int step = 0; step < 100 && !flung->deleteMe(); ++step)
+        flung->moving();
+    EXPECT_TRUE(flung->deleteMe());
     EXPECT_TRUE(backend().playedSounds.empty());
 }
 
