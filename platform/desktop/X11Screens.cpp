@@ -287,6 +287,12 @@ QPointF X11Screens::logicalFromPixels(QPointF pixel) const
     return m.logical.topLeft() + (pixel - QPointF(m.pixels.topLeft())) / m.scale;
 }
 
+QRect X11Screens::logicalFromPixels(const QRect& pixels) const
+{
+    const QPointF topLeft = logicalFromPixels(QPointF(pixels.topLeft()));
+    return QRectF(topLeft, QSizeF(pixels.size()) / monitorAtPixel(pixels.topLeft()).scale).toAlignedRect();
+}
+
 QPointF X11Screens::pointsFromPixels(QPointF pixel) const { return monitorAtPixel(pixel).pointsFromPixels(pixel); }
 
 Point X11Screens::systemPointFromPixels(QPointF pixel) const

@@ -68,8 +68,10 @@ public:
 
     // Qt's logical global coordinates (mouse events, QCursor) to X pixels.
     QPointF pixelsFromLogical(QPointF logical) const;
-    // X pixels to Qt's logical global coordinates (menus).
+    // X pixels to Qt's logical global coordinates (menus, Qt's own idea of
+    // a window's geometry).
     QPointF logicalFromPixels(QPointF pixel) const;
+    QRect logicalFromPixels(const QRect& pixels) const;
     // X pixels to X coordinates (points) and to system coordinates.
     QPointF pointsFromPixels(QPointF pixel) const;
     Point systemPointFromPixels(QPointF pixel) const;
