@@ -48,6 +48,8 @@ public:
 
     struct NativeState {
         platform::Rect frame;
+        // Every frame the window was given, in order: how a move was made.
+        std::vector<platform::Rect> frameHistory;
         bool visible = false;
         std::string title;
         // In window-server space, as the window is shown now.
