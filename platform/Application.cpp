@@ -67,6 +67,9 @@ void Application::run()
     m_terminating = false;
     if (m_delegate)
         m_delegate->applicationDidFinishLaunching();
+    // A program the user starts is the active one, so the first activation
+    // comes right after launching, as on the desktop framework.
+    activated();
     // Returns on terminate, or when a backend has nothing left to wait for
     // (headless) and stops the loop itself.
     m_runLoop->runModeUntil(RunLoopMode::Default, distantFuture);

@@ -97,7 +97,9 @@ private:
     double m_mouseAskedAt = 0;
     // In X coordinates: the screens may change while the pointer rests.
     double m_mouseX = 0, m_mouseY = 0;
-    bool m_active = false;
+    // A program starts active (Application::run reports it); another
+    // program's window becoming active ends that, our next press begins it again.
+    bool m_active = true;
 };
 
 }
