@@ -11,9 +11,8 @@ class AppController;
 // The application menu, what a menu bar holds on other desktops: a new note,
 // sounds on or off, random or last-chosen colours for new notes, starting at
 // login, the web site, the about text and quitting. Linux has no global menu
-// bar, so it lives in a tray icon where the desktop has a tray; a right-click
-// on the head's about button opens it everywhere, so it stays reachable
-// without one.
+// bar, so it lives in a tray icon where the desktop has a tray; where none
+// shows it, a right-click on the head's about button opens it.
 class MainMenu {
 public:
     // Item tags, so callers and tests find items without matching titles.

@@ -378,8 +378,13 @@ void Window::sendEvent(const Event& event)
         hit->mouseDragged(event);
         break;
     case EventType::RightMouseDown:
-        if (Menu* menu = hit->menuForEvent(event))
-            Application::shared().backend().popUpMenu(*menu, event.locationOnScreen);
+        // A view without a menu of its own passes the click up to its superview.
+        for (View* v = hit; v; v = v->superview()) {
+            if (Menu* menu = v->menuForEvent(event)) {
+                Application::shared().backend().popUpMenu(*menu, event.locationOnScreen);
+                break;
+            }
+        }
         break;
     default:
         break;

@@ -289,18 +289,43 @@ TEST_F(HeadPress, TheAboutButtonAndTheShownAboutViewCoverTheirFramesExactly)
     }
 }
 
-TEST_F(HeadPress, RightClicksOpenTheColourMenuOnTheFaceAndTheZubMenuOnTheAboutButton)
-{
-    launch();
-    mouse(platform::EventType::RightMouseDown, facePoint());
-    backend().runFor(0.01);
-    ASSERT_EQ(backend().lastPoppedUpMenu(), controller.colorMenu());
-    EXPECT_EQ(controller.colorMenu()->delegate(), static_cast<void*>(head()));
+// Right-clicks on the face, the about button and the shown about view, with
+// or without a tray icon holding the Zub menu. The about view has no menu:
+// the face's comes up from under it.
+class HeadRightClick : public HeadPress, public ::testing::WithParamInterface<bool> { };
 
-    mouse(platform::EventType::RightMouseDown, aboutButtonPoint());
-    backend().runFor(0.01);
+TEST_P(HeadRightClick, OpensTheColourMenuAndTheZubMenuOnlyWhereNoTrayShowsIt)
+{
+    const bool tray = GetParam();
+    backend().systemTrayAvailable = tray;
+    launch();
     ASSERT_TRUE(controller.mainMenu());
-    EXPECT_EQ(backend().lastPoppedUpMenu(), &controller.mainMenu()->menu());
+    ASSERT_EQ(controller.mainMenu()->isInTray(), tray);
+    view()->showAboutView();
+    struct Row {
+        const char* name;
+        Point at;
+        platform::Menu* menu;
+    };
+    const Row rows[] = {
+        {"face", facePoint(), controller.colorMenu()},
+        {"about button", aboutButtonPoint(), tray ? controller.colorMenu() : &controller.mainMenu()->menu()},
+        {"shown about view", {head()->frame().origin.x + 100, head()->frame().origin.y + 150 - 60}, controller.colorMenu()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.colorMenu()->setDelegate(nullptr);
+        int before = backend().popUpCount();
+        mouse(platform::EventType::RightMouseDown, row.at);
+        backend().runFor(0.01);
+        EXPECT_EQ(backend().popUpCount(), before + 1);
+        EXPECT_EQ(backend().lastPoppedUpMenu(), row.menu);
+        if (row.menu == controller.colorMenu())
+            EXPECT_EQ(controller.colorMenu()->delegate(), static_cast<void*>(head()));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tray, HeadRightClick, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "TrayShown" : "NoTray"); });
 
 }
