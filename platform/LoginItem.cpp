@@ -96,7 +96,7 @@ bool LoginItem::setEnabled(bool enabled, const std::filesystem::path& program)
           << "Name=Zub\n"
           << "Comment=Little notes that stack under a head\n"
           << "Exec=" << execValue(program.string()) << "\n"
-          << "Icon=zub\n"
+          << "Icon=" ZUB_APP_ID "\n"
           << "Terminal=false\n"
           << "X-GNOME-Autostart-enabled=true\n";
     // Written beside and renamed, so a session starting meanwhile never reads

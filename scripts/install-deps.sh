@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs whatever is missing from scripts/apt-packages.txt (with sudo when
-# not root). Quiet when everything is there already.
+# Installs whatever is missing from scripts/apt-packages.txt, or of the
+# packages named on the command line (with sudo when not root). Quiet when
+# everything is there already.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages.txt" | grep -v '^\s*$')
+if [ $# -gt 0 ]; then
+    wanted=("$@")
+else
+    mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages.txt" | grep -v '^\s*$')
+fi
 missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

@@ -24,7 +24,8 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
     setenv("QT_XCB_NO_MITSHM", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Zub");
-    QApplication::setDesktopFileName("zub");
+    // Names the desktop entry, so docks and notifications show our icon and name.
+    QApplication::setDesktopFileName(ZUB_APP_ID);
     return std::make_unique<desktop::X11Backend>(std::move(app));
 }
 
