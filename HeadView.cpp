@@ -71,7 +71,6 @@ HeadView::HeadView(platform::Rect frame)
         {(frame.size.width - aboutButtonWidth) * 0.5f, aboutButtonTop}, aboutButtonSize});
     button->setBordered(false);
     button->setButtonType(platform::ButtonType::MomentaryLight);
-    button->setTitle("");
     button->setImage(m_bttn1);
     button->setAction([this](platform::Button& sender) { this->button(sender); });
     m_aboutButton = button.get();
@@ -220,6 +219,6 @@ platform::Menu* HeadView::menuForEvent(const platform::Event&)
     AppController* controller = AppController::shared();
     platform::Menu* menu = controller ? controller->colorMenu() : nullptr;
     if (menu)
-        menu->setDelegate(static_cast<ZubWindow*>(window()));
+        menu->setDelegate(window());
     return menu;
 }

@@ -58,13 +58,12 @@ float uniformRandom()
 
 }
 
-ZubWindow::ZubWindow(platform::Rect contentRect, unsigned, int, bool)
-    : platform::Window(contentRect, 0, 2, true)
+ZubWindow::ZubWindow(platform::Rect contentRect)
+    : platform::Window(contentRect)
 {
     setBackgroundColor(platform::Color::clearColor());
     setOpaque(false);
     setStickyWhenExpose();
-    setReleasedWhenClosed(true);
     playSound(soundCreated);
     m_property["color"] = platform::archivedDataWithRootObject(platform::Color::lightGrayColor());
 }

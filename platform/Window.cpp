@@ -25,13 +25,10 @@ bool isMouseEvent(EventType t)
 }
 }
 
-Window::Window(Rect contentRect, unsigned styleMask, int backing, bool defer)
+Window::Window(Rect contentRect)
     : m_number(++s_lastWindowNumber)
     , m_frame(contentRect)
 {
-    (void)styleMask;
-    (void)backing;
-    (void)defer;
     Application& app = Application::shared();
     app.registerWindow(this);
     m_native = app.backend().createNativeWindow(*this);

@@ -453,7 +453,7 @@ TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
     Menu menu("Colours");
     std::vector<std::string> chosen;
     for (const char* title : {"Red", "Green", "Blue"})
-        menu.addItem(std::make_unique<MenuItem>(title, [&](MenuItem& i) { chosen.push_back(i.title()); }, ""));
+        menu.addItem(std::make_unique<MenuItem>(title, [&](MenuItem& i) { chosen.push_back(i.title()); }));
     app.backend().popUpMenu(menu, {400, main.maxY() - 300});
     settle(app);
     EXPECT_TRUE(chosen.empty()) << "popping up does not wait for a choice";

@@ -321,7 +321,7 @@ TEST_P(HeadRightClick, OpensTheColourMenuAndTheZubMenuOnlyWhereNoTrayShowsIt)
         EXPECT_EQ(backend().popUpCount(), before + 1);
         EXPECT_EQ(backend().lastPoppedUpMenu(), row.menu);
         if (row.menu == controller.colorMenu())
-            EXPECT_EQ(controller.colorMenu()->delegate(), static_cast<void*>(head()));
+            EXPECT_EQ(controller.colorMenu()->delegate(), head());
     }
 }
 
