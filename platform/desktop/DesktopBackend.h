@@ -4,6 +4,7 @@
 // program runs through XWayland, since it needs exact window placement,
 // stacking and shapes that only X gives to a client.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Backend.h"
 
 #include <memory>

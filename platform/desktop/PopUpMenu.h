@@ -2,6 +2,7 @@
 
 // A platform Menu shown as a Qt context menu.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Geometry.h"
 
 #include <QMenu>

@@ -2,6 +2,7 @@
 
 // The system sounds, played from our own WAV files through libcanberra.
 
+#include "platform/internal/BackendOnly.h"
 #include <map>
 #include <string>
 

@@ -2,6 +2,7 @@
 
 // The desktop backend: Qt 6 Widgets on the X server (xcb platform).
 
+#include "platform/internal/BackendOnly.h"
 #include "X11EventFilter.h"
 #include "DesktopStatusItem.h"
 #include "PopUpMenu.h"

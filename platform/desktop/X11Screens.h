@@ -2,6 +2,7 @@
 
 // The monitors as Qt reads them from RandR, in the system's coordinates.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Coordinates.h"
 #include "platform/Screen.h"
 
