@@ -29,7 +29,7 @@ wait_rest Head
 # --- A click on the head makes note "3"; its text is typed at once.
 read -r x y _ _ < <(geometry Head)
 xdotool mousemove $((x + 30)) $((y + 75)) click 1
-sleep 0.8
+wait_until 30 editor_open || fail "no editor on the new note"
 shot 1-new
 xdotool type --delay 40 "Buy milk"
 shot 2-typed
@@ -48,7 +48,6 @@ for step in 1 2 3 4 5 6 7 8; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.3
 wait_rest 3
 wait_rest Head
 shot 4-dragged
@@ -59,13 +58,13 @@ check_stack "after the drag"
 # --- Double-click it and give it a longer text: it grows, the head rises.
 read -r x3 y3 w3 _ < <(geometry 3)
 xdotool mousemove $((x3 + w3 / 2)) $((y3 + 20)) click --repeat 2 --delay 150 1
-sleep 0.6
+wait_until 30 editor_open || fail "the double click opened no editor"
 shot 5-editing
 xdotool key ctrl+a
 xdotool type --delay 30 "Buy oat milk, bread and two apples"
 shot 6-retyped
 xdotool key Return
-sleep 0.3
+wait_until 30 not editor_open || fail "Return left the editor open"
 wait_rest 3
 wait_rest Head
 shot 7-grown
@@ -77,15 +76,7 @@ grep -q '"Buy oat milk, bread and two apples"' "$defaults" || fail "the new text
 # --- Shift-click: it flies off and its window is gone; the head drops back.
 read -r x3 y3 _ _ < <(geometry 3)
 xdotool mousemove $((x3 + 20)) $((y3 + 20)) keydown shift click 1 keyup shift
-gone=0
-for _ in $(seq 50); do
-    if [ -z "$(geometry 3)" ]; then
-        gone=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$gone" -eq 1 ] || fail "the deleted note's window is still there"
+wait_until 50 not window_exists 3 || fail "the deleted note's window is still there"
 wait_rest Head
 shot 8-deleted
 read -r _ yh _ _ < <(geometry Head)
