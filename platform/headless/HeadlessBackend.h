@@ -45,10 +45,13 @@ public:
 
     // Every SystemSoundPlay number, in order.
     std::vector<int> playedSounds;
+    // Off by default: benchmarks move windows millions of times.
+    bool recordFrameHistory = false;
 
     struct NativeState {
         platform::Rect frame;
-        // Every frame the window was given, in order: how a move was made.
+        // Every frame the window was given while recordFrameHistory was on,
+        // in order: how a move was made.
         std::vector<platform::Rect> frameHistory;
         bool visible = false;
         std::string title;

@@ -21,7 +21,8 @@ void HeadlessNativeWindow::setFrame(const Rect& frame)
 {
     auto& s = m_backend.state(m_number);
     s.frame = frame;
-    s.frameHistory.push_back(frame);
+    if (m_backend.recordFrameHistory)
+        s.frameHistory.push_back(frame);
 }
 
 void HeadlessNativeWindow::orderFront()

@@ -98,6 +98,7 @@ TEST_F(BodyStacking, MoveUpLiftsTheWindowAndEverythingAboveByExactlyTheHeight)
         {"zero", 0, 0},
         {"negative", -8, 0},
     };
+    backend().recordFrameHistory = true;
     for (const Row& row : rows) {
         ZubWindow* lower = addWindow(makeRect(0, 0, 200, 40));
         ZubWindow* upper = addWindow(makeRect(0, 40, 200, 40));

@@ -84,11 +84,18 @@ start_zub
 for name in 3 4 5 Head; do
     wait_rest "$name"
 done
+# Polled: a window that has just stopped bouncing keeps the room of its
+# tilts around it for a moment, still but not yet at its own size.
+restored_stack_stands() {
+    read -r _ y3 _ h3 < <(geometry 3)
+    read -r _ y4 _ h4 < <(geometry 4)
+    read -r _ y5 _ h5 < <(geometry 5)
+    read -r _ yh _ hh < <(geometry Head)
+    [ -n "$y3" ] && [ -n "$y4" ] && [ -n "$y5" ] && [ "$hh" -eq 150 ] && [ $((y3 + h3)) -eq "$screen_height" ] \
+        && [ $((y4 + h4)) -eq "$y3" ] && [ $((y5 + h5)) -eq "$y4" ] && [ $((yh + 150)) -eq "$y5" ]
+}
+wait_until 30 restored_stack_stands || true
 shot after
-read -r _ y3 _ h3 < <(geometry 3)
-read -r _ y4 _ h4 < <(geometry 4)
-read -r _ y5 _ h5 < <(geometry 5)
-read -r _ yh _ _ < <(geometry Head)
 [ -n "$y3" ] && [ -n "$y4" ] && [ -n "$y5" ] || fail "restored notes missing"
 [ $((y3 + h3)) -eq "$screen_height" ] || fail "first note not on the bottom: y=$y3 h=$h3"
 [ $((y4 + h4)) -eq "$y3" ] || fail "second note not on the first: $y4+$h4 vs $y3"
