@@ -14,6 +14,7 @@
 #include <exception>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -400,30 +401,102 @@ void AppController::updateFamilyFor(ZubWindow* window)
         below->setChild(nullptr);
     window->setParent(nullptr);
 
-    platform::Rect f = window->frame();
-    ZubWindow* best = nullptr;
-    float bestTop = 0;
-    for (const auto& candidate : m_zubArray) {
-        ZubWindow* k = candidate.get();
-        if (k == window || window->isChildMember(k) || apart(k->frame(), f))
+    // Each window of the chain from W up is re-linked in turn, as though the
+    // rule were applied to it anew once the one below it found its place.
+    // Nothing moves meanwhile, so one look at every window's frame and stack
+    // top serves the whole chain: a stack's top changes only when a window of
+    // the chain settles on it, and then that window is its top.
+    std::vector<ZubWindow*> chain;
+    for (ZubWindow* w = window; w; w = w->child())
+        chain.push_back(w);
+    std::unordered_map<const ZubWindow*, int> chainIndex;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        chainIndex.emplace(chain[i], int(i));
+
+    struct Stack {
+        ZubWindow* top;
+        platform::Rect topFrame;
+    };
+    std::vector<Stack> stacks;
+    std::unordered_map<ZubWindow*, int> stackOfWindow;
+    struct Candidate {
+        platform::Rect frame;
+        int chainIndex;  // -1 outside the chain
+        int stack;       // for windows outside the chain
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(m_zubArray.size());
+    std::vector<ZubWindow*> path;
+    for (const auto& owned : m_zubArray) {
+        ZubWindow* k = owned.get();
+        auto inChain = chainIndex.find(k);
+        if (inChain != chainIndex.end()) {
+            candidates.push_back({k->frame(), inChain->second, -1});
             continue;
-        ZubWindow* top = k->lastChild();
-        platform::Rect t = top->frame();
-        if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + supportTolerance))
-            continue;
-        float topEdge = t.origin.y + t.size.height;
-        // On equal tops the earlier stack in the list keeps the window.
-        if (!best || topEdge > bestTop) {
-            best = top;
-            bestTop = topEdge;
         }
+        // The stack top, found once for every window that leads to it.
+        path.clear();
+        ZubWindow* w = k;
+        int stack = -1;
+        for (;;) {
+            auto known = stackOfWindow.find(w);
+            if (known != stackOfWindow.end()) {
+                stack = known->second;
+                break;
+            }
+            path.push_back(w);
+            if (!w->child()) {
+                stack = int(stacks.size());
+                stacks.push_back({w, w->frame()});
+                break;
+            }
+            w = w->child();
+        }
+        for (ZubWindow* p : path)
+            stackOfWindow.emplace(p, stack);
+        candidates.push_back({k->frame(), -1, stack});
     }
 
-    window->setParent(best);
-    if (best)
-        best->setChild(window);
-    if (ZubWindow* above = window->child())
-        updateFamilyFor(above);
+    std::vector<int> stackOfChain(chain.size(), -1);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        ZubWindow* w = chain[i];
+        if (i > 0) {
+            // Detach from the window below, which becomes the top of the
+            // stack it settled on.
+            ZubWindow* below = chain[i - 1];
+            below->setChild(nullptr);
+            w->setParent(nullptr);
+            if (stackOfChain[i - 1] < 0) {
+                stackOfChain[i - 1] = int(stacks.size());
+                stacks.push_back({below, below->frame()});
+            } else {
+                stacks[std::size_t(stackOfChain[i - 1])] = {below, below->frame()};
+            }
+        }
+        const platform::Rect f = w->frame();
+        int best = -1;
+        float bestTop = 0;
+        for (const Candidate& k : candidates) {
+            if (k.chainIndex >= int(i) || apart(k.frame, f))
+                continue;
+            const int stack = k.chainIndex >= 0 ? stackOfChain[std::size_t(k.chainIndex)] : k.stack;
+            const platform::Rect& t = stacks[std::size_t(stack)].topFrame;
+            if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + supportTolerance))
+                continue;
+            float topEdge = t.origin.y + t.size.height;
+            // On equal tops the earlier stack in the list keeps the window.
+            if (best < 0 || topEdge > bestTop) {
+                best = stack;
+                bestTop = topEdge;
+            }
+        }
+        if (best < 0)
+            continue;
+        ZubWindow* support = stacks[std::size_t(best)].top;
+        w->setParent(support);
+        support->setChild(w);
+        stackOfChain[i] = best;
+    }
 }
 
 void AppController::fall(ZubWindow* window)

@@ -34,7 +34,7 @@ ticks=$work/ticks.txt
 export ZUB_DEBUG=tick ZUB_LOG_FILE=$ticks
 
 # Nanoseconds of CPU used by all the program's threads so far.
-cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 tick_count() { wc -l <"$ticks"; }
 
 # Waits until no tick came for a second (up to a minute).
@@ -96,6 +96,6 @@ report "one flung away" "$t0" $(($(cpu_ns) - before))
 
 # --- Resting afterwards.
 before=$(cpu_ns)
-ticks=$(tick_count)
+count=$(tick_count)
 sleep 5
-printf '%-20s %4d ticks; %4.0f ms CPU in 5 s\n' "resting" $(($(tick_count) - ticks)) "$(awk -v ns=$(($(cpu_ns) - before)) 'BEGIN {print ns / 1e6}')"
+printf '%-20s %4d ticks; %4.0f ms CPU in 5 s\n' "resting" $(($(tick_count) - count)) "$(awk -v ns=$(($(cpu_ns) - before)) 'BEGIN {print ns / 1e6}')"

@@ -26,6 +26,10 @@ constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | 
 constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
     | Qt::NoDropShadowWindowHint;
 
+// Pixels of room a window off the root keeps before its rendering waits: a
+// rounded transform is never a pixel off.
+constexpr double offRootMargin = 2;
+
 }
 
 X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
@@ -175,10 +179,42 @@ void X11NativeWindow::scheduleRender()
         m_backend.scheduleRender(*this);
 }
 
+bool X11NativeWindow::liesOffRoot() const
+{
+    // The root starts at (0, 0) whatever the monitors: left of it or above
+    // it nothing is ever shown.
+    auto off = [](double right, double bottom) { return right < -offRootMargin || bottom < -offRootMargin; };
+    const QRect now = wantedGeometry();
+    if (!off(now.x() + now.width(), now.y() + now.height()))
+        return false;
+    const QSize size = m_image.sourceSize();
+    const AffineTransform toScreen = m_image.relativeTransform().inverted();
+    const Point topLeft = frameTopLeftInServer();
+    const float w = float(size.width()), h = float(size.height());
+    double right = -1e30, bottom = -1e30;
+    for (const Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+        const Point p = toScreen.apply(corner);
+        right = std::max(right, double(topLeft.x) + p.x);
+        bottom = std::max(bottom, double(topLeft.y) + p.y);
+    }
+    return off(right, bottom);
+}
+
 void X11NativeWindow::renderIfPending()
 {
-    if (m_image.takeRenderDue())
-        rerender();
+    if (!m_image.isRenderDue())
+        return;
+    // The upper notes of a tall stack bounce out of sight above the screens,
+    // a thousand tilts a tick: what no monitor shows is drawn once a move
+    // brings it near.
+    if (m_widget && liesOffRoot()) {
+        m_renderDeferred = true;
+        updateGeometry();
+        return;
+    }
+    m_renderDeferred = false;
+    m_image.takeRenderDue();
+    rerender();
 }
 
 void X11NativeWindow::rerender(bool keepSize)
@@ -204,6 +240,15 @@ void X11NativeWindow::settle()
 void X11NativeWindow::setFrame(const Rect& frame)
 {
     m_frame = frame;
+    if (m_renderDeferred) {
+        if (liesOffRoot()) {
+            updateGeometry();
+            return;
+        }
+        m_renderDeferred = false;
+        m_backend.scheduleRender(*this);
+        return;
+    }
     // A pending image may come with another offset; its rendering places
     // the window.
     if (!m_image.isRenderDue())

@@ -69,6 +69,9 @@ private:
     // them by default.
     void drawOntoWindow(int top = 0, int rows = -1);
     void scheduleRender();
+    // Whether the window lies wholly left of or above the root, both as it is
+    // drawn now and as its due rendering would draw it: no monitor shows it.
+    bool liesOffRoot() const;
     void rerender(bool keepSize = true);
     void settle();
     Point frameTopLeftInServer() const;
@@ -88,6 +91,8 @@ private:
     bool m_shadow = true;
     bool m_keyCapable = false;
     bool m_closed = false;
+    // A rendering is due but waits for the window to come near the root.
+    bool m_renderDeferred = false;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
 };

@@ -34,6 +34,7 @@ public:
     // window coordinates (top-left origin, y down).
     bool setRelativeTransform(const AffineTransform&);
     const AffineTransform& relativeTransform() const { return m_relative; }
+    QSize sourceSize() const { return m_source.size(); }
 
     // Answers whether a rendering was already due.
     bool markRenderDue();

@@ -11,16 +11,24 @@ namespace {
 constexpr int boundingAlphaWithoutCompositor = 128;
 // Every pixel that shows anything takes clicks; the others let them through.
 constexpr int inputAlpha = 1;
+// A turned note's edges cross a new row every few pixels, so a shape of its
+// rows is a rectangle per row, and the X server clips, exposes and paints
+// every window around it rectangle by rectangle at every move. Shapes of
+// turned images go by bands of this many rows: steps of a few pixels along
+// edges that are jagged anyway without a compositor, and a few rectangles
+// instead of a hundred. The upright image keeps its exact rounded corners.
+constexpr int turnedBandRows = 4;
 
-void computeShapes(const QImage& image, bool compositor, std::vector<ShapeRect>& input,
+void computeShapes(const QImage& image, bool upright, bool compositor, std::vector<ShapeRect>& input,
     std::vector<ShapeRect>& bounding, QImage& flattened)
 {
-    input = shapeFromAlpha(image, inputAlpha);
+    const int bandRows = upright ? 1 : turnedBandRows;
+    input = shapeFromAlpha(image, inputAlpha, bandRows, BandRule::Covering);
     if (compositor) {
         bounding.clear();
         flattened = QImage();
     } else {
-        bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor);
+        bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor, bandRows, BandRule::Within);
         flattened = opaqueInsideShape(image, boundingAlphaWithoutCompositor);
     }
 }
@@ -44,7 +52,7 @@ void X11WindowShape::apply(X11Connection& x11, std::uint32_t window, const QImag
     const std::vector<ShapeRect>* bounding = &turnedBounding;
     if (upright) {
         if (m_upright.imageKey != key || m_upright.compositor != compositor) {
-            computeShapes(shown, compositor, m_upright.input, m_upright.bounding, m_upright.flattened);
+            computeShapes(shown, true, compositor, m_upright.input, m_upright.bounding, m_upright.flattened);
             m_upright.imageKey = key;
             m_upright.compositor = compositor;
         }
@@ -52,7 +60,7 @@ void X11WindowShape::apply(X11Connection& x11, std::uint32_t window, const QImag
         bounding = &m_upright.bounding;
         m_flattened = m_upright.flattened;
     } else {
-        computeShapes(shown, compositor, turnedInput, turnedBounding, m_flattened);
+        computeShapes(shown, false, compositor, turnedInput, turnedBounding, m_flattened);
     }
     x11.setInputShape(window, *input);
     // Even an unchanged bounding shape exposes the whole window again.

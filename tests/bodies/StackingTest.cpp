@@ -1,5 +1,6 @@
 #include "BodiesFixture.h"
 
+#include <random>
 #include <set>
 
 namespace {
@@ -221,6 +222,105 @@ TEST_F(BodyStacking, AWindowAboveMovesToAHigherStackOnlyWithinTheTolerance)
     EXPECT_EQ(dropped->child(), nullptr);
     EXPECT_EQ(upper->parent(), other);
     EXPECT_EQ(lower->child(), nullptr);
+}
+
+
+// The family update as first written: every window of the chain re-linked by
+// looking at every window and walking to its stack top. The update must give
+// exactly its links, only sooner.
+void referenceFamilyUpdate(const std::vector<std::unique_ptr<ZubWindow>>& all, ZubWindow* window)
+{
+    auto apart = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.origin.x > b.origin.x + b.size.width || b.origin.x > a.origin.x + a.size.width;
+    };
+    if (ZubWindow* below = window->parent())
+        below->setChild(nullptr);
+    window->setParent(nullptr);
+    platform::Rect f = window->frame();
+    ZubWindow* best = nullptr;
+    float bestTop = 0;
+    for (const auto& candidate : all) {
+        ZubWindow* k = candidate.get();
+        if (k == window || window->isChildMember(k) || apart(k->frame(), f))
+            continue;
+        ZubWindow* top = k->lastChild();
+        platform::Rect t = top->frame();
+        if (apart(t, f) || !(t.origin.y + t.size.height < f.origin.y + 3))
+            continue;
+        float topEdge = t.origin.y + t.size.height;
+        if (!best || topEdge > bestTop) {
+            best = top;
+            bestTop = topEdge;
+        }
+    }
+    window->setParent(best);
+    if (best)
+        best->setChild(window);
+    if (ZubWindow* above = window->child())
+        referenceFamilyUpdate(all, above);
+}
+
+// Random piles of windows on few columns and heights, so that touching
+// edges, equal tops and the 3-unit tolerance all come up; every window
+// updated, bottoms and middles of chains alike.
+TEST_F(BodyStacking, TheFamilyUpdateLinksAsTheWindowByWindowRuleOnRandomPiles)
+{
+    constexpr int windowCount = 24;
+    std::vector<ZubWindow*> windows;
+    for (int i = 0; i < windowCount; ++i)
+        windows.push_back(addWindow(makeRect(0, 0, 200, 40)));
+    const float xs[] = {0, 50, 100, 199, 200, 201, 350, 600};
+    const float heights[] = {30, 40, 42, 60};
+    const float yOffsets[] = {-4, -3, -2.5f, -1, 0, 0, 2, 7};
+    std::mt19937 random(12345);
+    auto pick = [&random](const auto& values) {
+        return values[std::uniform_int_distribution<std::size_t>(0, std::size(values) - 1)(random)];
+    };
+    using Links = std::vector<std::pair<ZubWindow*, ZubWindow*>>;
+    auto links = [&windows] {
+        Links out;
+        for (ZubWindow* w : windows)
+            out.emplace_back(w->parent(), w->child());
+        return out;
+    };
+    auto setLinks = [&windows](const Links& l) {
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            windows[i]->setParent(l[i].first);
+            windows[i]->setChild(l[i].second);
+        }
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        for (ZubWindow* w : windows) {
+            w->setParent(nullptr);
+            w->setChild(nullptr);
+        }
+        // Chains of 1 to 8 windows, each standing roughly on the one below.
+        std::vector<ZubWindow*> order = windows;
+        std::shuffle(order.begin(), order.end(), random);
+        std::size_t next = 0;
+        while (next < order.size()) {
+            std::size_t length = std::min<std::size_t>(order.size() - next,
+                std::uniform_int_distribution<std::size_t>(1, 8)(random));
+            float x = pick(xs);
+            float y = std::uniform_int_distribution<int>(0, 4)(random) * 20.0f;
+            for (std::size_t i = 0; i < length; ++i) {
+                ZubWindow* w = order[next + i];
+                float h = pick(heights);
+                w->setFrameDisplay(makeRect(x + pick(yOffsets) * 10, y, 200, h), false);
+                y += h + pick(yOffsets);
+                if (i > 0)
+                    stack({order[next + i - 1], w});
+            }
+            next += length;
+        }
+        ZubWindow* updated = windows[std::uniform_int_distribution<std::size_t>(0, windows.size() - 1)(random)];
+        const Links before = links();
+        referenceFamilyUpdate(controller.zubArray(), updated);
+        const Links expected = links();
+        setLinks(before);
+        controller.updateFamilyFor(updated);
+        ASSERT_EQ(links(), expected) << "trial " << trial;
+    }
 }
 
 }

@@ -56,6 +56,35 @@ TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
     EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
 }
 
+// A turned image's rows taken several at a time: what is shown stays inside
+// the pixels that pass in every row, what takes clicks covers every one.
+TEST(AlphaShape, BandsOfRowsShowOnlyWhatEveryRowShowsAndTakeClicksWhereAnyRowDoes)
+{
+    using platform::desktop::BandRule;
+    // A slanted edge, and two runs that overlap only in part from row to row.
+    const std::vector<const char*> slant = {"####..", ".####.", "..####", "...###", "....##"};
+    const std::vector<const char*> split = {"##.##", "#..##", ".#.#."};
+    struct Row {
+        const char* name;
+        std::vector<const char*> image;
+        int bandRows;
+        BandRule rule;
+        std::vector<ShapeRect> want;
+    };
+    const Row rows[] = {
+        {"within, bands of 2; the last band is short", slant, 2, BandRule::Within,
+            {{1, 0, 3, 2}, {3, 2, 3, 2}, {4, 4, 2, 1}}},
+        {"covering, bands of 2", slant, 2, BandRule::Covering, {{0, 0, 5, 2}, {2, 2, 4, 2}, {4, 4, 2, 1}}},
+        {"within, one band of all rows: no column passes in all", slant, 5, BandRule::Within, {}},
+        {"within, two runs each", split, 3, BandRule::Within, {{3, 0, 1, 3}}},
+        {"covering, the runs of all rows joined", split, 3, BandRule::Covering, {{0, 0, 2, 3}, {3, 0, 2, 3}}},
+        {"covering joins runs that meet", {"#.", ".#"}, 2, BandRule::Covering, {{0, 0, 2, 2}}},
+        {"equal bands still merge", {"##", "##", "##", "##"}, 2, BandRule::Within, {{0, 0, 2, 4}}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(shapeFromAlpha(imageFrom(r.image), 1, r.bandRows, r.rule), r.want) << r.name;
+}
+
 TEST(AlphaShape, WithoutACompositorEdgesShowTheirOwnColourNotADarkerOne)
 {
     QImage q(3, 1, QImage::Format_ARGB32_Premultiplied);
@@ -66,6 +95,26 @@ TEST(AlphaShape, WithoutACompositorEdgesShowTheirOwnColourNotADarkerOne)
     EXPECT_EQ(out.pixel(0, 0), qRgba(255, 0, 0, 255)) << "kept, opaque, in full colour";
     EXPECT_EQ(qAlpha(out.pixel(1, 0)), 0) << "cut away by the shape";
     EXPECT_EQ(out.pixel(2, 0), qRgba(0, 0, 255, 255)) << "opaque pixels unchanged";
+}
+
+// Every alpha with colours of every brightness: the result must be what
+// Qt's own conversion to straight alpha and back gives.
+TEST(AlphaShape, FlatteningMatchesQtsUnpremultipliedColours)
+{
+    QImage q(256, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < q.height(); ++y)
+        for (int x = 0; x < q.width(); ++x) {
+            const int a = x, v = a * (y * 4) / 255;
+            q.setPixel(x, y, qRgba(v, a * (63 - y) / 63, a / 2, a));
+        }
+    QImage want = q.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb p = want.pixel(x, y);
+            want.setPixel(x, y, qAlpha(p) >= 128 ? (p | 0xFF000000u) : 0u);
+        }
+    want = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(platform::desktop::opaqueInsideShape(q, 128), want);
 }
 
 QImage opaque(int w, int h)
