@@ -4,6 +4,7 @@
 #include "CheckboxTextView/ColorCheckbox/ColorCheckbox.h"
 #include "ScreenUtil.h"
 
+#include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/RichText/AttributedString.h"
 #include "platform/RichText/RtfReader.h"
@@ -45,6 +46,13 @@ constexpr const char* defaultWebsiteAddress = "https://zub.example.org/";
 // destroys them.
 constexpr const char* unreadableDocumentsKey = "SavedDocuments.unreadable";
 constexpr const char* unreadableHeadColorKey = "headColor.unreadable";
+// The last flung notes, newest last: note records, as saved.
+constexpr const char* flungNotesKey = "FlungNotes";
+
+const platform::LogCategory logSave("save");
+// The defaults store tells of values kept aside in this category too, with
+// the same keys, so that each is told once a launch.
+const platform::LogCategory logDefaults("defaults");
 
 // Pixels of the tray icon; trays scale it to their own size.
 constexpr float trayIconSide = 64;
@@ -58,7 +66,14 @@ platform::UserDefaults& defaults()
 
 AppController::AppController() = default;
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Their actions would reach a controller that is gone.
+    for (const auto& timer : {m_saveTimer, m_retryTimer}) {
+        if (timer)
+            timer->invalidate();
+    }
+}
 
 AppController* AppController::shared()
 {
@@ -69,6 +84,10 @@ AppController* AppController::shared()
 
 void AppController::applicationDidFinishLaunching()
 {
+    // Before anything is saved: the file as it was, and a rescue copy newer
+    // than it, are what the user may want back.
+    tellAboutRescueCopies();
+    defaults().backUpDaily();
     if (!defaults().objectForKey("useSound"))
         defaults().setBoolForKey(true, "useSound");
     setup();
@@ -182,8 +201,17 @@ void AppController::restoreBodies()
     }
 }
 
+void AppController::reportKeptAside(const char* key)
+{
+    const std::string original = std::string(key).substr(0, std::string(key).rfind('.'));
+    platform::logWarningOnce(logDefaults, key,
+                             "a saved value of \"" + original + "\" that cannot be used is kept under \"" + key + "\" in "
+                                 + defaults().targetPath().string());
+}
+
 void AppController::keepAside(const platform::Value& value, const char* key)
 {
+    reportKeptAside(key);
     platform::List kept;
     if (const platform::Value* earlier = defaults().objectForKey(key)) {
         if (const platform::List* list = earlier->asList())
@@ -215,6 +243,44 @@ void AppController::applicationWillTerminate()
     // typed; the body takes it first, so the last edit is saved too.
     textDidEndEditing();
     saveDocs();
+    if (defaults().saveFailure())
+        writeRescueCopy(true);
+}
+
+void AppController::applicationWillExitWithoutWindows()
+{
+    // No notice, no timer: either would need the window system that is gone.
+    storeState(documents(true));
+    if (!defaults().synchronize())
+        writeRescueCopy(false);
+}
+
+void AppController::writeRescueCopy(bool showNotice)
+{
+    const auto& failure = defaults().saveFailure();
+    const std::string reason = failure ? failure->reason : std::string("unknown");
+    // The last chance: what is in memory goes where it can be found.
+    std::optional<std::filesystem::path> rescue = defaults().writeRescueCopy();
+    const std::string where = rescue ? "a rescue copy of everything is in " + rescue->string()
+                                     : std::string("no rescue copy could be written either");
+    platform::logWarning(logSave, "quitting while the notes cannot be saved to " + defaults().targetPath().string() + " ("
+                                      + reason + "); " + where);
+    if (showNotice) {
+        platform::Workspace::sharedWorkspace().showNotice(
+            "Zub could not save your notes",
+            "Saving failed: " + reason + ". " + (rescue ? "A rescue copy is in " + rescue->string() + "." : where + "."));
+    }
+}
+
+void AppController::tellAboutRescueCopies()
+{
+    std::optional<std::filesystem::path> rescue = defaults().newerRescueCopy();
+    if (!rescue)
+        return;
+    const std::string message = "a rescue copy newer than the defaults file is in " + rescue->string()
+        + "; to use it, quit Zub and copy it over " + defaults().targetPath().string();
+    platform::logWarning(logSave, message);
+    platform::Workspace::sharedWorkspace().showNotice("Zub found a rescue copy of your notes", message);
 }
 
 void AppController::gotoWebsite()
@@ -301,15 +367,66 @@ void AppController::textDidEndEditing()
 
 void AppController::saveDocs()
 {
+    storeState(documents(false));
+    synchronizeAndTell();
+}
+
+platform::List AppController::documents(bool withEditorText) const
+{
     platform::List documents;
     for (const auto& window : m_zubArray) {
-        if (!window->isHead())
-            documents.push_back(window->property());
+        if (window->isHead())
+            continue;
+        platform::Dictionary record = window->property();
+        if (withEditorText && window.get() == m_inputTarget && m_text)
+            record["content"] = m_text->textStorage().string();
+        documents.push_back(std::move(record));
     }
+    return documents;
+}
+
+void AppController::storeState(platform::List documents)
+{
     defaults().setObjectForKey(std::move(documents), "SavedDocuments");
     if (ZubWindow* h = head())
         defaults().setObjectForKey(platform::archivedDataWithRootObject(h->color()), "headColor");
-    defaults().synchronize();
+}
+
+void AppController::saveSoon()
+{
+    if (m_saveTimer && m_saveTimer->isValid())
+        return;
+    m_saveTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        saveDelay, [this] { saveDocs(); }, false);
+}
+
+void AppController::synchronizeAndTell()
+{
+    if (defaults().synchronize()) {
+        if (m_retryTimer) {
+            m_retryTimer->invalidate();
+            m_retryTimer.reset();
+        }
+        if (m_toldFailure) {
+            m_toldFailure.reset();
+            platform::Workspace::sharedWorkspace().showNotice(
+                "Zub saves your notes again", "Everything is saved in " + defaults().targetPath().string() + ".");
+        }
+        return;
+    }
+    const auto& failure = defaults().saveFailure();
+    const std::string reason = failure ? failure->reason : std::string("unknown");
+    if (m_toldFailure != reason) {
+        m_toldFailure = reason;
+        platform::Workspace::sharedWorkspace().showNotice(
+            "Zub cannot save your notes",
+            "Saving to " + (failure ? failure->path.string() : defaults().targetPath().string()) + " fails: " + reason
+                + ". Your notes are kept while Zub runs, and saving is tried again every few seconds.");
+    }
+    if (!m_retryTimer) {
+        m_retryTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+            saveRetryInterval, [this] { saveDocs(); }, true);
+    }
 }
 
 ZubWindow* AppController::appendWindow(std::unique_ptr<ZubWindow> window)
@@ -535,6 +652,7 @@ void AppController::moving()
 
 void AppController::sweepDeletedWindows()
 {
+    bool swept = false;
     std::size_t i = 0;
     while (i < m_zubArray.size()) {
         ZubWindow* gone = m_zubArray[i].get();
@@ -549,11 +667,54 @@ void AppController::sweepDeletedWindows()
                 other->setParent(nullptr);
         }
         forgetWindow(gone);
+        if (!gone->isHead())
+            keepFlungNote(gone->property());
+        swept = true;
         std::unique_ptr<ZubWindow> owned = std::move(m_zubArray[i]);
         m_zubArray.erase(m_zubArray.begin() + std::ptrdiff_t(i));
         owned->close();
         // The window is destroyed here; the next one now holds index i.
     }
+    if (swept)
+        saveSoon();
+}
+
+void AppController::keepFlungNote(const platform::Dictionary& record)
+{
+    platform::List flung;
+    if (const platform::Value* kept = defaults().objectForKey(flungNotesKey); kept && kept->asList())
+        flung = *kept->asList();
+    flung.push_back(record);
+    if (flung.size() > keptFlungNotes)
+        flung.erase(flung.begin(), flung.end() - std::ptrdiff_t(keptFlungNotes));
+    defaults().setObjectForKey(std::move(flung), flungNotesKey);
+    if (m_mainMenu)
+        m_mainMenu->updateItems();
+}
+
+bool AppController::hasFlungNotes() const
+{
+    const platform::Value* kept = defaults().objectForKey(flungNotesKey);
+    return kept && kept->asList() && !kept->asList()->empty();
+}
+
+void AppController::bringBackFlungNote()
+{
+    const platform::Value* kept = defaults().objectForKey(flungNotesKey);
+    if (!head() || !kept || !kept->asList() || kept->asList()->empty())
+        return;
+    platform::List flung = *kept->asList();
+    platform::Value latest = std::move(flung.back());
+    flung.pop_back();
+    defaults().setObjectForKey(std::move(flung), flungNotesKey);
+    // As a click on the head does: editing ends first.
+    textDidEndEditing();
+    add();
+    if (const platform::Dictionary* record = latest.asDictionary())
+        m_zubArray.back()->setProperty(readablePartOf(*record));
+    saveDocs();
+    if (m_mainMenu)
+        m_mainMenu->updateItems();
 }
 
 void AppController::forgetWindow(const ZubWindow* gone)
@@ -668,6 +829,7 @@ void AppController::menuSelected(platform::MenuItem& item)
     if (window)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");
+    saveSoon();
 }
 
 void AppController::addNote(const std::optional<std::string>& text)

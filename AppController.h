@@ -36,6 +36,9 @@ public:
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
+    // The X connection broke: saves, the editor's text included, without
+    // touching a window.
+    void applicationWillExitWithoutWindows() override;
     void gotoWebsite();
     // The application menu (tray icon, and a right-click on the about button).
     MainMenu* mainMenu() const { return m_mainMenu.get(); }
@@ -58,6 +61,18 @@ public:
 
     // Saved state.
     void saveDocs();
+    // For changes no save follows at once (a recolour, a fling, a setting):
+    // saves within a second; a burst of changes writes once.
+    void saveSoon();
+    static constexpr double saveDelay = 0.5;
+    // While saving fails, it is tried again this often (and at every change).
+    static constexpr double saveRetryInterval = 3;
+
+    // The notes flung off the screen, newest last, and bringing one back.
+    static constexpr std::size_t keptFlungNotes = 20;
+    bool hasFlungNotes() const;
+    // The most recently flung note drops in under the head, as a new one does.
+    void bringBackFlungNote();
 
     // Creating and stacking bodies.
     void add();
@@ -94,12 +109,21 @@ public:
 private:
     void scheduleTick();
     void sweepDeletedWindows();
+    void keepFlungNote(const platform::Dictionary& record);
+    platform::List documents(bool withEditorText) const;
+    // Puts the note records and the head's colour into the defaults.
+    void storeState(platform::List documents);
+    void synchronizeAndTell();
+    // At the end, with saving still failing.
+    void writeRescueCopy(bool showNotice);
+    void tellAboutRescueCopies();
     void forgetWindow(const ZubWindow* gone);
     void createHead();
     void restoreBodies();
     void createMainMenu();
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);
+    static void reportKeptAside(const char* key);
     platform::Color colorForNewBody();
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
@@ -112,4 +136,8 @@ private:
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;
+    std::shared_ptr<platform::Timer> m_saveTimer;
+    std::shared_ptr<platform::Timer> m_retryTimer;
+    // The save failure the user was last told of.
+    std::optional<std::string> m_toldFailure;
 };

@@ -20,6 +20,7 @@ MainMenu::MainMenu(AppController& controller)
     , m_menu("Zub")
 {
     addItem("New Note", NewNoteTag, [this] { m_controller.add(); });
+    addItem("Bring Back Flung Note", BringBackTag, [this] { m_controller.bringBackFlungNote(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
     addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
@@ -72,20 +73,21 @@ void MainMenu::updateItems()
     m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
     m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
     m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
+    m_menu.itemWithTag(BringBackTag)->setEnabled(m_controller.hasFlungNotes());
 }
 
 void MainMenu::toggleSounds()
 {
     defaults().setBoolForKey(!defaults().boolForKey("useSound"), "useSound");
-    // Settings are kept at once; notes reach the defaults at the next save.
-    defaults().synchronize();
+    // Settings are kept at once, and a failure to keep them is told.
+    m_controller.saveDocs();
     updateItems();
 }
 
 void MainMenu::toggleRandomColors()
 {
     defaults().setIntegerForKey(defaults().integerForKey("colorSetting") == 0 ? 1 : 0, "colorSetting");
-    defaults().synchronize();
+    m_controller.saveDocs();
     updateItems();
 }
 

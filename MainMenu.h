@@ -9,7 +9,7 @@
 class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
-// sounds on or off, random or last-chosen colours for new notes, starting at
+// bringing back the last flung note, sounds on or off, random or last-chosen colours for new notes, starting at
 // login, the web site, the about text and quitting. Linux has no global menu
 // bar, so it lives in a tray icon where the desktop has a tray; where none
 // shows it, a right-click on the head's about button opens it.
@@ -18,6 +18,7 @@ public:
     // Item tags, so callers and tests find items without matching titles.
     enum Tag {
         NewNoteTag = 1,
+        BringBackTag,
         SoundsTag,
         RandomColorsTag,
         StartAtLoginTag,
@@ -37,12 +38,14 @@ public:
     bool showInTray(const platform::Image& icon);
     bool isInTray() const { return m_statusItem && m_statusItem->isVisible(); }
 
+    // The check marks, and whether a flung note can be brought back.
+    void updateItems();
+
     void toggleSounds();
     void toggleRandomColors();
     void toggleStartAtLogin();
 
 private:
-    void updateItems();
     platform::MenuItem& addItem(const char* title, Tag, std::function<void()> action);
 
     AppController& m_controller;

@@ -5,10 +5,12 @@
 #include "ZubContentView.h"
 
 #include "platform/Application.h"
+#include "platform/Log.h"
 #include "platform/SystemServices.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowServer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -26,6 +28,25 @@ constexpr double toppleAngle = 0.5;
 // Deeper than the 3-unit tolerance of the family update, so a toppling window
 // loses the support it tipped off.
 constexpr float toppleDrop = 5;
+
+const platform::LogCategory logInterface("interface");
+
+// The body's views as resources/ZubWindow.ui-json describes them, for when
+// that file is missing or broken: without them a body would count as a head
+// and its note would be gone at the next save.
+constexpr const char* builtInBodyInterface = R"({
+  "format": "zub-interface",
+  "version": 1,
+  "objects": [
+    {"class": "ZubContentView", "outlet": "zubContentView", "frame": [0, 0, 200, 40]},
+    {"class": "TextView", "outlet": "field", "frame": [14, 10, 200, 20],
+     "minSize": [200, 20], "maxSize": [200, 1000],
+     "horizontallyResizable": false, "verticallyResizable": true, "drawsBackground": false,
+     "richText": false, "importsGraphics": false, "editable": false, "selectable": false,
+     "textContainerWidth": 172, "font": {"family": "DejaVu Sans", "size": 13},
+     "textColor": [0.1, 0.1, 0.12, 1]}
+  ]
+})";
 
 constexpr int soundCreated = 12;
 constexpr int soundLanded = 8;
@@ -365,20 +386,36 @@ void ZubWindow::loadBodyInterface()
         platform::NibLoader::registerViewClass(
             "ZubContentView", [](platform::Rect frame) { return std::make_unique<ZubContentView>(frame); });
     }
-    // A missing or broken interface file leaves the window without a body
-    // view: it stays a plain window that counts as a head and shows nothing.
     std::optional<platform::NibLoader::TopLevelObjects> objects = platform::NibLoader::loadNibNamedOwner("ZubWindow", *this);
-    if (!objects) {
+    std::string missing = objects ? "it has no top-level \"zubContentView\" with a \"field\"" : platform::NibLoader::lastError();
+    if (objects && takeBodyViews(*objects))
+        return;
+    platform::logWarningOnce(logInterface, "built-in ZubWindow",
+                             "notes are built from the built-in copy of the interface file \"ZubWindow\" (" + missing + ")");
+    objects = platform::NibLoader::loadNibFromStringOwner(builtInBodyInterface, *this);
+    if (objects)
+        takeBodyViews(*objects);
+}
+
+bool ZubWindow::takeBodyViews(platform::NibLoader::TopLevelObjects& objects)
+{
+    auto body = std::find_if(objects.begin(), objects.end(), [this](const auto& object) {
+        return m_zubContentView && object.get() == m_zubContentView;
+    });
+    if (body == objects.end() || !m_field) {
+        // The outlets point into views that go with `objects`.
         m_zubContentView = nullptr;
         m_field = nullptr;
-        return;
+        m_panel = nullptr;
+        m_disclose = nullptr;
+        return false;
     }
-    for (auto& object : *objects) {
-        if (object.get() == m_zubContentView)
-            setContentView(std::move(object));
-        else
+    setContentView(std::move(*body));
+    for (auto& object : objects) {
+        if (object)
             m_interfaceObjects.push_back(std::move(object));
     }
+    return true;
 }
 
 void ZubWindow::setOutlet(const std::string& name, platform::View* view)

@@ -82,6 +82,9 @@ private:
     void updateContentBackground();
     void placeField();
     void loadBodyInterface();
+    // Takes the body view and the text field from an interface file's
+    // objects; false, with no outlet left set, when they are not there.
+    bool takeBodyViews(platform::NibLoader::TopLevelObjects& objects);
     void land(float x, float w, float h, float ground, float newX);
     void topple(double angle, float w, float ground, float newX);
 

@@ -4,6 +4,7 @@
 #include "Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace platform {
@@ -61,12 +62,28 @@ Point Application::mouseLocation() const
     return m_backend->mouseLocation();
 }
 
+void Application::exitedWhileRunning()
+{
+    if (!exists())
+        return;
+    Application& app = shared();
+    if (!app.m_running || app.m_terminating)
+        return;
+    app.m_terminating = true;
+    if (app.m_delegate)
+        app.m_delegate->applicationWillExitWithoutWindows();
+}
+
 void Application::run()
 {
     m_running = true;
     m_terminating = false;
     if (m_delegate)
         m_delegate->applicationDidFinishLaunching();
+    // Registered after launching, so that it runs before the destructors of
+    // the objects launching made (the user defaults among them).
+    static const bool exitWatched = std::atexit(exitedWhileRunning) == 0;
+    (void)exitWatched;
     // A program the user starts is the active one, so the first activation
     // comes right after launching, as on the desktop framework.
     activated();

@@ -20,6 +20,11 @@ public:
     virtual void applicationDidFinishLaunching() { }
     virtual void applicationDidBecomeActive() { }
     virtual void applicationWillTerminate() { }
+    // The process is ending while it runs, without `terminate`: the window
+    // system went away (the toolkit calls exit() when the X connection
+    // breaks). Windows must not be touched any more; what is not saved now
+    // is lost.
+    virtual void applicationWillExitWithoutWindows() { applicationWillTerminate(); }
 };
 
 // The one application object. It owns the backend and the main run loop,
@@ -71,6 +76,7 @@ public:
 
 private:
     friend class Window;
+    static void exitedWhileRunning();
     void registerWindow(Window*);
     void unregisterWindow(Window*);
     void setKeyWindow(Window*);

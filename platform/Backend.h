@@ -82,6 +82,12 @@ public:
     // Hands an address already checked to be http or https to the desktop's
     // URL handler (never a shell); answers whether the handler took it.
     virtual bool openURL(const std::string& url) { (void)url; return false; }
+
+    // Tells the user something that needs them (saving fails, or works
+    // again): a desktop notification where a notification service runs,
+    // otherwise a small window of the backend's own. A later notice takes
+    // the place of the one before.
+    virtual void showNotice(const std::string& title, const std::string& message) = 0;
 };
 
 }

@@ -1,5 +1,6 @@
 #include "Color.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -42,7 +43,16 @@ std::optional<Color> unarchiveColorWithData(const Data& data)
     if (!std::equal(colorArchiveMagic.begin(), colorArchiveMagic.end(), data.begin()))
         return std::nullopt;
     const std::uint8_t* p = data.data() + colorArchiveMagic.size();
-    return Color { readFloat(p), readFloat(p + 4), readFloat(p + 8), readFloat(p + 12) };
+    Color color{readFloat(p), readFloat(p + 4), readFloat(p + 8), readFloat(p + 12)};
+    // A note in such a colour would be invisible, or partly so, and clicks
+    // would pass through it: it could no longer be recoloured or flung.
+    for (float component : {color.red, color.green, color.blue, color.alpha}) {
+        if (!std::isfinite(component) || component < 0 || component > 1)
+            return std::nullopt;
+    }
+    if (color.alpha < 1)
+        return std::nullopt;
+    return color;
 }
 
 }

@@ -30,7 +30,8 @@ struct Color {
 
 // The archived form of a colour: a short versioned byte string that restores
 // the exact same four floats. `unarchiveColor` answers none for anything that
-// is not such an archive.
+// is not such an archive, and for a colour no note may have: a component
+// that is not finite or lies outside 0 to 1, or an alpha below 1.
 Data archivedDataWithRootObject(const Color& color);
 std::optional<Color> unarchiveColorWithData(const Data& data);
 

@@ -38,4 +38,10 @@ bool Workspace::openURL(const std::string& url)
     return Application::shared().backend().openURL(url);
 }
 
+void Workspace::showNotice(const std::string& title, const std::string& message)
+{
+    if (Application::exists())
+        Application::shared().backend().showNotice(title, message);
+}
+
 }

@@ -15,6 +15,11 @@ public:
     bool openURL(const std::string& url);
 
     static bool isWebAddress(const std::string& url);
+
+    // Tells the user something that needs them, through the desktop's
+    // notifications or a small window of ours; a later notice replaces the
+    // one before. Nothing happens without an application.
+    void showNotice(const std::string& title, const std::string& message);
 };
 
 }

@@ -4,6 +4,7 @@
 
 #include "platform/internal/BackendOnly.h"
 #include "X11EventFilter.h"
+#include "DesktopNotice.h"
 #include "DesktopStatusItem.h"
 #include "PopUpMenu.h"
 #include "QtEventLoop.h"
@@ -48,6 +49,7 @@ public:
     std::string clipboardString() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
+    void showNotice(const std::string& title, const std::string& message) override { m_notice.show(title, message); }
     bool isSystemTrayAvailable() override { return DesktopStatusItem::isSystemTrayAvailable(); }
     bool showStatusItem(StatusItem& item) override { return m_statusItem.show(item); }
     void removeStatusItem(StatusItem& item) override { m_statusItem.remove(item); }
@@ -87,6 +89,7 @@ private:
     X11EventFilter m_eventFilter;
     DesktopStatusItem m_statusItem;
     TerminationWatcher m_termination;
+    DesktopNotice m_notice;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
     QObject m_context;

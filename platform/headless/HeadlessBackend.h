@@ -84,6 +84,11 @@ public:
     int statusItemUpdates = 0;
     // Every address handed to the desktop's URL handler, in order.
     std::vector<std::string> openedURLs;
+    struct Notice {
+        std::string title;
+        std::string message;
+    };
+    std::vector<Notice> notices;
 
     // Runs the main run loop in the default mode for `seconds` of fake time:
     // repeatedly advances the clock to the next due timer or queued event (not
@@ -121,6 +126,7 @@ public:
         openedURLs.push_back(url);
         return true;
     }
+    void showNotice(const std::string& title, const std::string& message) override { notices.push_back({title, message}); }
 
 private:
     friend class HeadlessNativeWindow;

@@ -52,7 +52,7 @@ TEST_F(Launch, WithEmptyDefaultsARedHeadFallsInFromAboveAndRestsCentred)
 
 TEST_F(Launch, ASavedHeadColourComesBack)
 {
-    platform::Color blue = platform::Color::colorWithCalibratedRGBA(0.1f, 0.2f, 0.9f, 0.5f);
+    platform::Color blue = platform::Color::colorWithCalibratedRGBA(0.1f, 0.2f, 0.9f, 1);
     defaults().setObjectForKey(platform::archivedDataWithRootObject(blue), "headColor");
     defaults().setBoolForKey(false, "useSound");
     controller.applicationDidFinishLaunching();

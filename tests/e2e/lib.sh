@@ -15,6 +15,7 @@ e2e_name=$(basename "$0" .sh)
 work=$(mktemp -d)
 pid=
 export XDG_CONFIG_HOME=$work/config
+export XDG_STATE_HOME=$work/state
 defaults=$XDG_CONFIG_HOME/zub/defaults.json
 mkdir -p "$(dirname "$defaults")"
 

@@ -29,6 +29,9 @@ protected:
         std::filesystem::create_directories(m_dir);
         // The login entry goes into the test's folder, never the user's.
         ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        // Backups and rescue copies too.
+        ::setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
         openDefaults();
         m_app = std::make_unique<platform::Application>(std::make_unique<platform::headless::HeadlessBackend>());
     }

@@ -3,8 +3,11 @@
 #include "LaunchFixture.h"
 
 #include "platform/Color.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
 #include "platform/Value.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -202,7 +205,13 @@ struct UnreadableRow {
 
 Data goodColor()
 {
-    return platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(0.2f, 0.4f, 0.6f, 0.8f));
+    return platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(0.2f, 0.4f, 0.6f, 1));
+}
+
+Dictionary recordInColor(float r, float g, float b, float a, const char* text)
+{
+    return {{"color", platform::archivedDataWithRootObject(platform::Color::colorWithCalibratedRGBA(r, g, b, a))},
+            {"content", Value(text)}};
 }
 
 std::vector<UnreadableRow> unreadableRows()
@@ -221,6 +230,14 @@ std::vector<UnreadableRow> unreadableRows()
         {"TextThatIsNotAString", Value(List{textNotString}), {"<none>"}, {Value(textNotString)}},
         {"KeyOfAnotherVersion", Value(List{unknownKey}), {"x"}, {Value(unknownKey)}},
         {"AllReadable", Value(List{fine}), {"fine"}, {}},
+        {"ColoursNoNoteMayHave",
+         Value(List{recordInColor(NAN, 0, 0, 1, "nan"), recordInColor(0, INFINITY, 0, 1, "inf"), recordInColor(0, 0, 1.5f, 1, "over"),
+                    recordInColor(-0.1f, 0, 0, 1, "under"), recordInColor(1, 0, 0, 0, "clear"), recordInColor(1, 0, 0, 0.5f, "half")}),
+         {"nan", "inf", "over", "under", "clear", "half"},
+         // NaN never equals itself: its record is kept anew at every launch
+         // unless it is compared by its bytes, which Data values are.
+         {recordInColor(NAN, 0, 0, 1, "nan"), recordInColor(0, INFINITY, 0, 1, "inf"), recordInColor(0, 0, 1.5f, 1, "over"),
+          recordInColor(-0.1f, 0, 0, 1, "under"), recordInColor(1, 0, 0, 0, "clear"), recordInColor(1, 0, 0, 0.5f, "half")}},
     };
 }
 
@@ -246,11 +263,13 @@ TEST_P(UnreadableSavedDocuments, RestoresWhatItCanAndKeepsTheRestAside)
         else
             EXPECT_EQ(aside ? *aside : Value(), Value(row.aside));
     }
-    // Every restored body can be drawn in a colour that reads back.
+    // Every restored body can be drawn in a colour that reads back, and is
+    // opaque, so that it can be clicked.
     for (std::size_t i = 1; i < windowCount(); ++i) {
         auto it = body(i)->property().find("color");
         ASSERT_NE(it, body(i)->property().end());
-        EXPECT_TRUE(colorOf(it->second));
+        ASSERT_TRUE(colorOf(it->second));
+        EXPECT_EQ(colorOf(it->second)->alpha, 1.0f);
     }
 }
 
@@ -268,6 +287,77 @@ TEST_F(SavedState, UnreadableHeadColourGivesARedHeadAndIsKeptAside)
     EXPECT_EQ(savedHeadColor(), platform::Color::redColor());
     ASSERT_TRUE(defaults().objectForKey("headColor.unreadable"));
     EXPECT_EQ(*defaults().objectForKey("headColor.unreadable"), Value(List{Data{9, 9, 9}}));
+}
+
+}
+
+namespace {
+
+// The program's resources with the body's interface file missing, or
+// replaced by `broken` when that is given.
+class ResourcesWithoutBodyInterface {
+public:
+    ResourcesWithoutBodyInterface(const std::filesystem::path& folder, std::optional<std::string> broken)
+    {
+        namespace fs = std::filesystem;
+        const fs::path real = platform::resourcesDirectory();
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(real)) {
+            if (entry.path().filename() != "ZubWindow.ui-json")
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        }
+        if (broken)
+            std::ofstream(folder / "ZubWindow.ui-json") << *broken;
+        platform::setResourcesDirectory(folder);
+    }
+    ~ResourcesWithoutBodyInterface() { platform::setResourcesDirectory({}); }
+};
+
+TEST_F(SavedState, AMissingOrBrokenInterfaceFileCostsNoNote)
+{
+    launch();
+    addBody("milk");
+    addBody("two\nlines");
+    const float heightFromTheFile = body(2)->frame().size.height;
+    controller->saveDocs();
+    const List saved = savedDocuments();
+    quit();
+
+    struct Row {
+        const char* name;
+        std::optional<std::string> file;
+    };
+    const Row rows[] = {
+        {"missing", std::nullopt},
+        {"not JSON", std::string("{\"format\": 1")},
+        {"without the text field", std::string(R"({"format": "zub-interface", "version": 1, "objects": [)"
+                                               R"({"class": "ZubContentView", "outlet": "zubContentView", "frame": [0, 0, 200, 40]}]})")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<std::string>& broken = row.file;
+        std::vector<std::string> warnings;
+        // Each kind of failure is told once a process; here each is a launch.
+        static const platform::LogCategory logInterface("interface");
+        platform::resetWarningsOnce(logInterface);
+        platform::setLogSinkForTesting([&](platform::LogLevel, std::string_view, std::string_view message) {
+            warnings.emplace_back(message);
+        });
+        ResourcesWithoutBodyInterface resources(m_dir / row.name, broken);
+        relaunch();
+        platform::setLogSinkForTesting({});
+        ASSERT_EQ(windowCount(), 3u);
+        EXPECT_FALSE(body(1)->isHead());
+        EXPECT_EQ(textOf(body(2)), "two\nlines");
+        EXPECT_EQ(body(2)->frame().size.height, heightFromTheFile) << "the built-in views are the file's";
+        controller->saveDocs();
+        EXPECT_EQ(savedDocuments(), saved);
+        const bool saysWhat = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.find("ZubWindow") != std::string::npos;
+        });
+        EXPECT_TRUE(saysWhat) << "stderr says what is missing";
+        quit();
+    }
 }
 
 }

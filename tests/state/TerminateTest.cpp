@@ -30,6 +30,17 @@ TEST_F(WhileEditing, TerminatingKeepsTheTextBeingTyped)
     EXPECT_EQ(docs->asList()->front().asDictionary()->at("content"), platform::Value("last words"));
 }
 
+TEST_F(WhileEditing, LosingTheWindowSystemKeepsTheTextBeingTypedWithoutTouchingAWindow)
+{
+    startTyping("typed as X went away");
+    controller.applicationWillExitWithoutWindows();
+    EXPECT_TRUE(controller.inputWindow()->isVisible()) << "no window is touched";
+    platform::UserDefaults reread(defaults().filePath());
+    const platform::Value* docs = reread.objectForKey("SavedDocuments");
+    ASSERT_TRUE(docs && docs->asList() && docs->asList()->size() == 1);
+    EXPECT_EQ(docs->asList()->front().asDictionary()->at("content"), platform::Value("typed as X went away"));
+}
+
 TEST_F(WhileEditing, ActivationLeavesTheEditorInFront)
 {
     startTyping("x");
