@@ -42,7 +42,7 @@ constexpr const char* builtInBodyInterface = R"({
     {"class": "TextView", "outlet": "field", "frame": [14, 10, 200, 20],
      "minSize": [200, 20], "maxSize": [200, 1000],
      "horizontallyResizable": false, "verticallyResizable": true, "drawsBackground": false,
-     "richText": false, "importsGraphics": false, "editable": false, "selectable": false,
+     "richText": false, "editable": false, "selectable": false,
      "textContainerWidth": 172, "font": {"family": "DejaVu Sans", "size": 13},
      "textColor": [0.1, 0.1, 0.12, 1]}
   ]
