@@ -12,6 +12,7 @@
 #include "platform/Workspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,12 @@ const platform::LogCategory logSave("save");
 // The defaults store tells of values kept aside in this category too, with
 // the same keys, so that each is told once a launch.
 const platform::LogCategory logDefaults("defaults");
+
+// Whether the notes stay in front of other programs' windows.
+constexpr const char* keepOnTopKey = "keepNotesOnTop";
+
+// A resting window counts as on its ground this close to it.
+constexpr float groundTolerance = 0.5f;
 
 // Pixels of the tray icon; trays scale it to their own size.
 constexpr float trayIconSide = 64;
@@ -235,6 +242,71 @@ void AppController::applicationDidBecomeActive()
     // the windows raised here, or the typing goes on out of sight.
     if (m_inputWindow && m_inputWindow->isVisible())
         m_inputWindow->orderFront();
+}
+
+bool AppController::keepsNotesOnTop() const
+{
+    return defaults().boolForKey(keepOnTopKey);
+}
+
+void AppController::setKeepsNotesOnTop(bool onTop)
+{
+    defaults().setBoolForKey(onTop, keepOnTopKey);
+    // Kept at once, as the other settings are, and a failure to keep it is told.
+    saveDocs();
+    for (const auto& window : m_zubArray)
+        window->setLevel(onTop ? platform::WindowLevel::Floating : platform::WindowLevel::Normal);
+    // Kept on top from now on, so in front at once; put back to the normal
+    // level they stay where they are until another program is activated.
+    if (onTop)
+        applicationDidBecomeActive();
+}
+
+void AppController::applicationDidChangeScreenParameters()
+{
+    std::vector<platform::Screen> screens = platform::Application::shared().screens();
+    if (screens.empty())
+        return;
+    for (const auto& owned : m_zubArray) {
+        ZubWindow* window = owned.get();
+        // Each stack once, by its lowest window; flying windows leave anyway.
+        if (window->parent() || window->horizontalVelocity() != 0 || window->deleteMe())
+            continue;
+        if (!window->screen())
+            bringBackStranded(window, screens);
+        // A monitor that moved or changed its height leaves stacks in the
+        // air or under the edge: they fall onto the ground they have now.
+        else if (!window->isMoving() && std::abs(window->frame().origin.y - groundLevelFor(window)) > groundTolerance)
+            fall(window);
+    }
+}
+
+void AppController::bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>& screens)
+{
+    // Onto the nearest screen, sideways only: falling does the rest, and its
+    // ground is the bottom of the screen it is over now.
+    const platform::Rect f = lowest->frame();
+    float bestDistance = 0;
+    float bestShift = 0;
+    bool found = false;
+    for (const platform::Screen& s : screens) {
+        const platform::Rect& r = s.frame;
+        const float left = r.origin.x;
+        const float right = std::max(left, r.origin.x + r.size.width - f.size.width);
+        const float x = std::clamp(f.origin.x, left, right);
+        const float dy = std::max({r.origin.y - (f.origin.y + f.size.height), f.origin.y - (r.origin.y + r.size.height), 0.0f});
+        const float distance = std::hypot(x - f.origin.x, dy);
+        if (!found || distance < bestDistance) {
+            found = true;
+            bestDistance = distance;
+            bestShift = x - f.origin.x;
+        }
+    }
+    lowest->moveXAndY(bestShift, 0);
+    if (lowest->isMoving())
+        lowest->setMoving(true);
+    else
+        fall(lowest);
 }
 
 void AppController::applicationWillTerminate()
@@ -431,6 +503,7 @@ void AppController::synchronizeAndTell()
 
 ZubWindow* AppController::appendWindow(std::unique_ptr<ZubWindow> window)
 {
+    window->setLevel(keepsNotesOnTop() ? platform::WindowLevel::Floating : platform::WindowLevel::Normal);
     m_zubArray.push_back(std::move(window));
     return m_zubArray.back().get();
 }
@@ -734,10 +807,19 @@ void AppController::forgetWindow(const ZubWindow* gone)
 
 float AppController::groundLevelFor(const ZubWindow* window) const
 {
-    // The screen under the mouse, not the window's own: a stack stands on the
-    // bottom of whatever screen the user is looking at.
-    std::optional<platform::Screen> screen = ScreenUtil::screenWhereMouseIs();
-    float bottom = screen ? screen->frame.origin.y : 0;
+    // The stack stands on the bottom of the screen the user is looking at
+    // where it is over that screen; its lowest window decides for all of it,
+    // so that the windows above land on it and not beside it.
+    const platform::Application& app = platform::Application::shared();
+    float centreX = 0;
+    if (window) {
+        const ZubWindow* lowest = window;
+        while (lowest->parent())
+            lowest = lowest->parent();
+        const platform::Rect base = lowest->frame();
+        centreX = base.origin.x + base.size.width / 2;
+    }
+    float bottom = ScreenUtil::groundBottom(app.screens(), app.mouseLocation(), centreX);
     return bottom + (window ? window->parentsHeight() : 0);
 }
 

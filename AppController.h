@@ -36,6 +36,8 @@ public:
     void applicationDidFinishLaunching() override;
     void applicationDidBecomeActive() override;
     void applicationWillTerminate() override;
+    // Monitors came, went or changed: stacks left off every screen come back.
+    void applicationDidChangeScreenParameters() override;
     // The X connection broke: saves, the editor's text included, without
     // touching a window.
     void applicationWillExitWithoutWindows() override;
@@ -45,6 +47,10 @@ public:
     // The tray shows the head's face in the head's colour.
     void updateTrayIcon();
     void showAbout();
+    // Notes are ordinary windows that go behind another program's active
+    // window, unless the user keeps them on top (saved in the defaults).
+    bool keepsNotesOnTop() const;
+    void setKeepsNotesOnTop(bool);
 
     // Text input.
     void setup();
@@ -125,6 +131,7 @@ private:
     static void keepAside(const platform::Value& value, const char* key);
     static void reportKeptAside(const char* key);
     platform::Color colorForNewBody();
+    void bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>&);
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
     // Owned by the input window's content view.

@@ -13,6 +13,9 @@ platform::CommandReply CommandHandler::perform(AppController& controller, const 
         platform::Application::shared().activated();
         return {};
     case Kind::NewNote:
+        // The user turned to Zub from the command line: the notes come in
+        // front of the program they typed it in, the new one with them.
+        platform::Application::shared().activated();
         controller.addNote(request.text);
         return {};
     case Kind::Quit:

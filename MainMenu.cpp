@@ -24,6 +24,7 @@ MainMenu::MainMenu(AppController& controller)
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
     addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
+    addItem("Keep Notes on Top", KeepOnTopTag, [this] { toggleKeepOnTop(); });
     addItem("Start at Login", StartAtLoginTag, [this] { toggleStartAtLogin(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Visit Web Site", WebsiteTag, [this] { m_controller.gotoWebsite(); });
@@ -72,6 +73,7 @@ void MainMenu::updateItems()
     // new note a random colour, anything else the last chosen one.
     m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
     m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
+    m_menu.itemWithTag(KeepOnTopTag)->setChecked(m_controller.keepsNotesOnTop());
     m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
     m_menu.itemWithTag(BringBackTag)->setEnabled(m_controller.hasFlungNotes());
 }
@@ -88,6 +90,12 @@ void MainMenu::toggleRandomColors()
 {
     defaults().setIntegerForKey(defaults().integerForKey("colorSetting") == 0 ? 1 : 0, "colorSetting");
     m_controller.saveDocs();
+    updateItems();
+}
+
+void MainMenu::toggleKeepOnTop()
+{
+    m_controller.setKeepsNotesOnTop(!m_controller.keepsNotesOnTop());
     updateItems();
 }
 

@@ -9,10 +9,11 @@
 class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
-// bringing back the last flung note, sounds on or off, random or last-chosen colours for new notes, starting at
-// login, the web site, the about text and quitting. Linux has no global menu
-// bar, so it lives in a tray icon where the desktop has a tray; where none
-// shows it, a right-click on the head's about button opens it.
+// bringing back the last flung note, sounds on or off, random or last-chosen
+// colours for new notes, notes kept in front of other programs' windows,
+// starting at login, the web site, the about text and quitting. Linux has no
+// global menu bar, so it lives in a tray icon where the desktop has a tray;
+// where none shows it, a right-click on the head's about button opens it.
 class MainMenu {
 public:
     // Item tags, so callers and tests find items without matching titles.
@@ -25,6 +26,7 @@ public:
         WebsiteTag,
         AboutTag,
         QuitTag,
+        KeepOnTopTag,
     };
 
     explicit MainMenu(AppController&);
@@ -44,6 +46,7 @@ public:
     void toggleSounds();
     void toggleRandomColors();
     void toggleStartAtLogin();
+    void toggleKeepOnTop();
 
 private:
     platform::MenuItem& addItem(const char* title, Tag, std::function<void()> action);

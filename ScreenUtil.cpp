@@ -21,14 +21,43 @@ bool ScreenUtil::mouseIsInScreen(const platform::Screen& screen)
 
 std::optional<platform::Screen> ScreenUtil::screenWhereMouseIs()
 {
-    std::vector<platform::Screen> screens = platform::Application::shared().screens();
+    return screenHoldingPoint(platform::Application::shared().screens(), platform::Application::shared().mouseLocation());
+}
+
+std::optional<platform::Screen> ScreenUtil::screenHoldingPoint(const std::vector<platform::Screen>& screens,
+                                                               platform::Point p)
+{
     for (const platform::Screen& s : screens) {
-        if (mouseIsInScreen(s))
+        if (platform::pointInRect(p, s.frame))
             return s;
     }
     if (screens.empty())
         return std::nullopt;
     return screens.back();
+}
+
+namespace {
+
+bool isOver(const platform::Screen& s, float x)
+{
+    return s.frame.origin.x <= x && x < s.frame.origin.x + s.frame.size.width;
+}
+
+}
+
+float ScreenUtil::groundBottom(const std::vector<platform::Screen>& screens, platform::Point mouse, float centreX)
+{
+    std::optional<platform::Screen> underMouse = screenHoldingPoint(screens, mouse);
+    if (!underMouse)
+        return 0;
+    if (isOver(*underMouse, centreX))
+        return underMouse->frame.origin.y;
+    std::optional<float> highest;
+    for (const platform::Screen& s : screens) {
+        if (isOver(s, centreX) && (!highest || s.frame.origin.y > *highest))
+            highest = s.frame.origin.y;
+    }
+    return highest.value_or(underMouse->frame.origin.y);
 }
 
 platform::Rect ScreenUtil::alignPointToMouseInRect(platform::Point p, platform::Rect r)

@@ -1,9 +1,11 @@
 #include "Application.h"
 
 #include "Backend.h"
+#include "Log.h"
 #include "Window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -11,6 +13,8 @@ namespace platform {
 
 namespace {
 Application* s_shared = nullptr;
+// How our windows were put behind or before another program's window.
+const LogCategory logStacking("stacking");
 }
 
 Application::Application(std::unique_ptr<Backend> backend)
@@ -151,6 +155,44 @@ void Application::activated()
         m_delegate->applicationDidBecomeActive();
 }
 
+void Application::otherApplicationActivated(ForeignWindowID foreign)
+{
+    // Window managers may announce one activation more than once.
+    if (m_yieldedTo == foreign && !m_orderChangedSinceYield)
+        return;
+    m_yieldedTo = foreign;
+    m_orderChangedSinceYield = false;
+    // Back to front: each goes directly below the other program's window,
+    // so the ones restacked later stand in front of those before.
+    const std::vector<Window*> backToFront(m_order.rbegin(), m_order.rend());
+    int below = 0;
+    for (Window* w : backToFront) {
+        if (w->level() == WindowLevel::Normal) {
+            w->native().orderBelowForeign(foreign);
+            ++below;
+        }
+    }
+    for (Window* w : backToFront)
+        if (w->level() != WindowLevel::Normal)
+            w->native().orderFront();
+    std::stable_partition(m_order.begin(), m_order.end(), [](Window* w) { return w->level() != WindowLevel::Normal; });
+    if (logStacking.enabled()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d windows below 0x%llx, %d in front", below,
+            static_cast<unsigned long long>(foreign), int(backToFront.size()) - below);
+        logDebug(logStacking, line);
+    }
+}
+
+void Application::screensChanged(Point systemShift, Point serverShift)
+{
+    if (systemShift != Point{} || serverShift != Point{})
+        for (Window* w : std::vector<Window*>(m_windows))
+            w->keepPlaceAfterScreensMoved(systemShift, serverShift);
+    if (m_delegate)
+        m_delegate->applicationDidChangeScreenParameters();
+}
+
 Window* Application::windowWithNumber(int number) const
 {
     if (number == 0)
@@ -184,6 +226,7 @@ void Application::removeFromOrder(Window* w)
 
 void Application::insertInOrder(Window* w, Window* before)
 {
+    m_orderChangedSinceYield = true;
     removeFromOrder(w);
     auto it = before ? std::find(m_order.begin(), m_order.end(), before) : m_order.end();
     m_order.insert(it, w);

@@ -4,6 +4,7 @@
 #include "Geometry.h"
 #include "RunLoop.h"
 #include "Screen.h"
+#include "WindowLevel.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ public:
     virtual void applicationDidFinishLaunching() { }
     virtual void applicationDidBecomeActive() { }
     virtual void applicationWillTerminate() { }
+    // Monitors were added, removed, moved or resized; `screens` tells how
+    // they are now.
+    virtual void applicationDidChangeScreenParameters() { }
     // The process is ending while it runs, without `terminate`: the window
     // system went away (the toolkit calls exit() when the X connection
     // breaks). Windows must not be touched any more; what is not saved now
@@ -64,6 +68,15 @@ public:
     void sendEvent(const Event&);
     // Backends report activation here; it reaches the delegate.
     void activated();
+    // Backends report here that another program's window became active: our
+    // normal-level windows go behind it, floating ones stay in front of it,
+    // each in its place among ours. One restack per window.
+    void otherApplicationActivated(ForeignWindowID);
+    // Backends report here that the monitors changed. A place on the desktop
+    // whose coordinates moved with the main screen moved by `systemShift`
+    // (system space) and `serverShift` (window-server space): every window
+    // keeps its place on the desktop, then the delegate hears of it.
+    void screensChanged(Point systemShift = {}, Point serverShift = {});
 
     Window* windowWithNumber(int number) const;
     const std::vector<Window*>& windows() const { return m_windows; }
@@ -97,6 +110,10 @@ private:
     Application* m_previous = nullptr;
     std::vector<Event> m_queue;
     int m_trackingDepth = 0;
+    // The other program's window ours went behind last, and whether any of
+    // ours was ordered since.
+    ForeignWindowID m_yieldedTo = 0;
+    bool m_orderChangedSinceYield = true;
     bool m_running = false;
     bool m_terminating = false;
 };

@@ -7,6 +7,7 @@
 #include "Geometry.h"
 #include "RunLoop.h"
 #include "Screen.h"
+#include "WindowLevel.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,9 @@ public:
     virtual void orderOut() = 0;
     // Puts the window directly below or above `other`, mapping it if hidden.
     virtual void orderRelativeTo(bool above, NativeWindow& other) = 0;
+    // Puts a shown window directly below another program's window; a hidden
+    // one stays hidden.
+    virtual void orderBelowForeign(ForeignWindowID) = 0;
     virtual void setTitle(const std::string&) = 0;
     // The window's image, as large as its frame, with alpha. Fully
     // transparent pixels let clicks through to what lies below.

@@ -102,6 +102,19 @@ void Window::setTags(const std::uint32_t tags[2])
         m_native->setSticky(sticky);
 }
 
+void Window::keepPlaceAfterScreensMoved(Point systemShift, Point serverShift)
+{
+    m_frame.origin = {m_frame.origin.x + systemShift.x, m_frame.origin.y + systemShift.y};
+    // The image stays where it was on the desktop: the same transform, in
+    // server coordinates that moved with the main screen.
+    m_transform = m_transform.translated(-serverShift.x, -serverShift.y);
+    m_transformOrigin = {m_transformOrigin.x + serverShift.x, m_transformOrigin.y + serverShift.y};
+    if (m_native) {
+        m_native->setFrame(m_frame);
+        pushTransformToNative();
+    }
+}
+
 void Window::setFrameOrigin(Point origin)
 {
     if (m_frame.origin == origin)

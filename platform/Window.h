@@ -5,6 +5,7 @@
 #include "Event.h"
 #include "Geometry.h"
 #include "Screen.h"
+#include "WindowLevel.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,10 @@ public:
     // it is on any screen.
     std::optional<Screen> screen() const;
 
+    // Normal unless set: the window yields to another program's active window.
+    void setLevel(WindowLevel l) { m_level = l; }
+    WindowLevel level() const { return m_level; }
+
     void setHasShadow(bool);
     bool hasShadow() const { return m_hasShadow; }
     void setBackgroundColor(Color c) { m_backgroundColor = c; }
@@ -111,6 +116,10 @@ private:
     void resignKeyState();
     // A view leaving the window or dying stops getting events.
     void forgetView(View*);
+    // The screens changed under the window: the same place on the desktop
+    // now has other coordinates, moved by `systemShift` (system space) and
+    // `serverShift` (window-server space).
+    void keepPlaceAfterScreensMoved(Point systemShift, Point serverShift);
     // The application is going away before this window: drop the native side.
     void detachFromApplication();
 
@@ -129,6 +138,7 @@ private:
     Point m_transformOrigin;
     std::uint32_t m_tags[2] = {0, 0};
     Color m_backgroundColor = Color::clearColor();
+    WindowLevel m_level = WindowLevel::Normal;
     bool m_opaque = false;
     bool m_hasShadow = true;
     bool m_visible = false;

@@ -17,7 +17,11 @@ DesktopStatusItem::DesktopStatusItem()
     m_icon.setContextMenu(&m_menu);
     // Check marks and the items themselves may have changed since the last
     // time: the menu is filled afresh whenever it opens.
-    QObject::connect(&m_menu, &QMenu::aboutToShow, &m_context, [this] { fillMenu(); });
+    QObject::connect(&m_menu, &QMenu::aboutToShow, &m_context, [this] {
+        fillMenu();
+        if (m_opened)
+            m_opened();
+    });
     // A plain click on the icon opens the same menu; trays differ in which
     // button they give the context menu.
     QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_context, [this](QSystemTrayIcon::ActivationReason reason) {

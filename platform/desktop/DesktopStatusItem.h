@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <functional>
+
 namespace platform {
 class StatusItem;
 }
@@ -24,6 +26,8 @@ public:
     // is in a tray.
     bool show(StatusItem& item);
     void remove(StatusItem& item);
+    // Hears each time the user opens the menu: the user turned to us.
+    void setOpened(std::function<void()> opened) { m_opened = std::move(opened); }
 
 private:
     void fillMenu();
@@ -31,6 +35,7 @@ private:
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     StatusItem* m_item = nullptr;
+    std::function<void()> m_opened;
     QObject m_context;
 };
 

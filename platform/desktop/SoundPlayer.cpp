@@ -1,5 +1,6 @@
 #include "SoundPlayer.h"
 
+#include "platform/Log.h"
 #include "platform/Resources.h"
 
 #include <canberra.h>
@@ -10,6 +11,8 @@
 namespace platform::desktop {
 
 namespace {
+
+const LogCategory logSound("sound");
 
 // Where no sound server and no sound card exist, opening ALSA would only
 // print its complaints on stderr before failing.
@@ -40,6 +43,14 @@ bool meansNoDevice(int error)
 
 SoundPlayer::~SoundPlayer()
 {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
     if (m_context)
         ca_context_destroy(m_context);
 }
@@ -79,9 +90,41 @@ const std::string& SoundPlayer::pathFor(int number)
 
 void SoundPlayer::play(int number)
 {
-    const std::string& path = pathFor(number);
-    if (path.empty() || !open())
+    if (m_disabled)
         return;
+    const std::string& path = pathFor(number);
+    if (path.empty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.emplace_back(number, path);
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+    m_wake.notify_one();
+}
+
+void SoundPlayer::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        // Sounds still waiting when the program ends are not worth the wait.
+        if (m_stopping)
+            return;
+        auto [number, path] = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        if (open())
+            start(number, path);
+        lock.lock();
+        if (m_disabled)
+            m_queue.clear();
+    }
+}
+
+void SoundPlayer::start(int number, const std::string& path)
+{
     ca_proplist* props = nullptr;
     if (ca_proplist_create(&props) != CA_SUCCESS)
         return;
@@ -89,6 +132,8 @@ void SoundPlayer::play(int number)
     ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
     const int result = ca_context_play_full(m_context, std::uint32_t(number), props, nullptr, nullptr);
     ca_proplist_destroy(props);
+    if (result != CA_SUCCESS && logSound.enabled())
+        logDebug(logSound, "sound " + std::to_string(number) + ": " + ca_strerror(result));
     if (meansNoDevice(result)) {
         ca_context_destroy(m_context);
         m_context = nullptr;

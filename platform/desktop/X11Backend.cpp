@@ -17,9 +17,9 @@
 namespace platform::desktop {
 
 namespace {
-// How long a look at the compositor selection stays good. Shapes change at
-// landings and edits, several times a second at most; compositors come and
-// go far more rarely.
+// Without XFixes: how long a look at the compositor selection stays good.
+// Shapes change at landings and edits, several times a second at most;
+// compositors come and go far more rarely.
 constexpr double compositorRecheckSeconds = 1.0;
 // A warp (XWarpPointer, by us or another program) makes no raw motion: the
 // pointer's place is asked again this often however still it seems.
@@ -32,11 +32,18 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
-    m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] {
-        const std::uint32_t active = m_x11.activeWindow();
-        if (active && !m_eventFilter.isOurWindow(active))
-            m_active = false;
+    m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
+    // Opening the tray's menu turns to us as a press in a window does.
+    m_statusItem.setOpened([this] { userTurnedToUs(); });
+    m_screens.watch([](Point systemShift, Point serverShift) {
+        if (Application::exists())
+            Application::shared().screensChanged(systemShift, serverShift);
     });
+    if (const std::uint8_t xfixes = m_x11.watchCompositorSelection()) {
+        m_compositorWatched = true;
+        m_compositor = m_x11.compositorRunning();
+        m_eventFilter.watchCompositor(xfixes, m_x11.compositorSelection(), [this](bool running) { compositorChanged(running); });
+    }
     if (const std::uint8_t xinput = m_x11.selectRawPointerMotion()) {
         m_motionReported = true;
         m_eventFilter.watchPointerMotion(xinput, [this] { m_mouseKnown = false; });
@@ -100,6 +107,8 @@ std::uint32_t X11Backend::currentKeyModifiers()
 
 bool X11Backend::compositorRunning()
 {
+    if (m_compositorWatched)
+        return m_compositor;
     const double now = m_eventLoop.now();
     if (m_compositorCheckedAt < 0 || now - m_compositorCheckedAt > compositorRecheckSeconds) {
         m_compositor = m_x11.compositorRunning();
@@ -107,6 +116,21 @@ bool X11Backend::compositorRunning()
     }
     return m_compositor;
 }
+
+void X11Backend::compositorChanged(bool running)
+{
+    if (running == m_compositor)
+        return;
+    m_compositor = running;
+    // Every window at once, shown or not: a window waiting for its next
+    // image would show black corners (or lose its soft edges) until then.
+    for (X11NativeWindow* window : std::vector<X11NativeWindow*>(m_windows))
+        window->compositorChanged();
+}
+
+void X11Backend::addWindow(X11NativeWindow& window) { m_windows.push_back(&window); }
+
+void X11Backend::removeWindow(X11NativeWindow& window) { std::erase(m_windows, &window); }
 
 void X11Backend::popUpMenu(Menu& menu, Point location)
 {
@@ -126,7 +150,22 @@ bool X11Backend::openURL(const std::string& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
-void X11Backend::pressedInOurWindow()
+void X11Backend::activeWindowChanged()
+{
+    // Without a window manager that names an active window nothing changes:
+    // there is no other program's window to yield to.
+    const std::uint32_t active = m_x11.activeWindow();
+    if (!active || m_eventFilter.isOurWindow(active))
+        return;
+    m_active = false;
+    const std::uint32_t frame = m_x11.topLevelAncestor(active);
+    if (frame && !m_eventFilter.isOurWindow(frame) && Application::exists())
+        Application::shared().otherApplicationActivated(frame);
+}
+
+void X11Backend::pressedInOurWindow() { userTurnedToUs(); }
+
+void X11Backend::userTurnedToUs()
 {
     if (m_active)
         return;

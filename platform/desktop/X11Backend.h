@@ -58,6 +58,7 @@ public:
     X11Screens& screenList() { return m_screens; }
     QtEventLoop& qtEventLoop() { return m_eventLoop; }
     X11EventFilter& eventFilter() { return m_eventFilter; }
+    // Whether a compositing manager runs; XFixes reports each change at once.
     bool compositorRunning();
     // Caps Lock as last seen in an event or a query.
     bool capsLock() const { return m_capsLock; }
@@ -76,7 +77,16 @@ public:
     void scheduleRender(X11NativeWindow&);
     void cancelRender(X11NativeWindow&);
 
+    // Every native window, so that a change of the desktop reaches all.
+    void addWindow(X11NativeWindow&);
+    void removeWindow(X11NativeWindow&);
+
 private:
+    // Another program's window became active: ours go behind its frame.
+    void activeWindowChanged();
+    // Activates the application unless it is active already.
+    void userTurnedToUs();
+    void compositorChanged(bool running);
     void deleteRetiredWidgets();
     void renderPendingWindows();
 
@@ -92,9 +102,11 @@ private:
     DesktopNotice m_notice;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
+    std::vector<X11NativeWindow*> m_windows;
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;
+    bool m_compositorWatched = false;
     bool m_capsLock = false;
     bool m_mouseKnown = false;
     bool m_motionReported = false;

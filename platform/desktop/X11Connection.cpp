@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 #include <xcb/xcb.h>
 
@@ -159,10 +160,39 @@ void X11Connection::setShadowHint(std::uint32_t window, bool shadow)
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1, &value);
 }
 
-bool X11Connection::compositorRunning()
+std::uint32_t X11Connection::compositorSelection()
 {
     const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
-    auto cookie = xcb_get_selection_owner(m_connection, atom(name.c_str()));
+    return atom(name.c_str());
+}
+
+std::uint8_t X11Connection::watchCompositorSelection()
+{
+    if (!m_root)
+        return 0;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    if (!extension || !extension->present)
+        return 0;
+    // Qt has announced its XFixes version on this connection already; the
+    // server keeps the highest one asked for.
+    auto versionCookie = xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+    xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(m_connection, versionCookie, nullptr);
+    if (!version)
+        return 0;
+    std::free(version);
+    const std::uint32_t mask = XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+        | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE;
+    auto cookie = xcb_xfixes_select_selection_input_checked(m_connection, m_root, compositorSelection(), mask);
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+        std::free(error);
+        return 0;
+    }
+    return extension->first_event;
+}
+
+bool X11Connection::compositorRunning()
+{
+    auto cookie = xcb_get_selection_owner(m_connection, compositorSelection());
     bool owned = false;
     if (xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(m_connection, cookie, nullptr)) {
         owned = reply->owner != XCB_WINDOW_NONE;
@@ -287,6 +317,26 @@ std::uint32_t X11Connection::activeWindow()
         std::free(reply);
     }
     return window;
+}
+
+std::uint32_t X11Connection::topLevelAncestor(std::uint32_t window)
+{
+    // Frames nest a few levels deep at most (mutter, KWin); a cap keeps a
+    // broken tree from holding us.
+    constexpr int deepestFrame = 16;
+    for (int depth = 0; window && depth < deepestFrame; ++depth) {
+        auto cookie = xcb_query_tree(m_connection, window);
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return 0;
+        const std::uint32_t parent = reply->parent;
+        const std::uint32_t root = reply->root;
+        std::free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 std::uint32_t X11Connection::eventMask(std::uint32_t window)

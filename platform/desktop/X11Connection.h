@@ -49,6 +49,13 @@ public:
 
     // Waits for the server: whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositorRunning();
+    // The selection a compositing manager owns while it runs.
+    std::uint32_t compositorSelection();
+    // Waits for the server, once: asks XFixes to report every change of the
+    // compositor selection's owner (a compositor started, stopped or killed).
+    // XFixes' first event number (its events are numbered from there), or 0
+    // when the server cannot.
+    std::uint8_t watchCompositorSelection();
     // Waits for the server: the X modifier mask held now (Shift, Lock, Control,
     // Mod1...).
     std::uint16_t pointerModifierMask();
@@ -65,6 +72,10 @@ public:
 
     // Waits for the server: the window the window manager calls active.
     std::uint32_t activeWindow();
+    // Waits for the server, once per level: the child of the root that holds
+    // `window` (a reparenting window manager's frame; the window itself
+    // where nothing reparents it). 0 when the window is gone.
+    std::uint32_t topLevelAncestor(std::uint32_t window);
     // Waits for the server: the events this client selected on the window.
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
 namespace platform::desktop {
@@ -12,6 +13,14 @@ void X11EventFilter::watchActiveWindow(std::uint32_t root, std::uint32_t activeW
     m_root = root;
     m_activeWindowAtom = activeWindowAtom;
     m_activeWindowChanged = std::move(changed);
+}
+
+void X11EventFilter::watchCompositor(std::uint8_t xfixesFirstEvent, std::uint32_t selection,
+    std::function<void(bool)> changed)
+{
+    m_xfixesFirstEvent = xfixesFirstEvent;
+    m_compositorSelection = selection;
+    m_compositorChanged = std::move(changed);
 }
 
 void X11EventFilter::watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved)
@@ -31,6 +40,13 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (m_compositorChanged && (event->response_type & ~0x80) == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != m_compositorSelection)
+            return false; // Qt's own, for the clipboard
+        m_compositorChanged(notify->owner != XCB_WINDOW_NONE);
+        return true;
+    }
     switch (event->response_type & ~0x80) {
     case XCB_CONFIGURE_NOTIFY: {
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);

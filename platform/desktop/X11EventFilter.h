@@ -19,6 +19,10 @@
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
 // so Qt cannot tell when the user turned to another program.
 //
+// It hears when a compositing manager starts or stops (XFixes reports the
+// owner of its selection), since our windows are shaped and painted for one
+// or the other.
+//
 // And it hears of every pointer motion (XInput raw events, which Qt ignores),
 // so the pointer's place is asked of the server only after it moved.
 
@@ -56,6 +60,10 @@ public:
 
     void watchActiveWindow(std::uint32_t root, std::uint32_t activeWindowAtom, std::function<void()> changed);
 
+    // `xfixesFirstEvent` from X11Connection::watchCompositorSelection; hears
+    // whether the selection has an owner now.
+    void watchCompositor(std::uint8_t xfixesFirstEvent, std::uint32_t selection, std::function<void(bool)> changed);
+
     // `xinputOpcode` from X11Connection::selectRawPointerMotion.
     void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
 
@@ -73,6 +81,9 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_activeWindowAtom = 0;
     std::function<void()> m_activeWindowChanged;
+    std::uint8_t m_xfixesFirstEvent = 0;
+    std::uint32_t m_compositorSelection = 0;
+    std::function<void(bool)> m_compositorChanged;
     std::uint8_t m_xinputOpcode = 0;
     std::function<void()> m_pointerMoved;
 };

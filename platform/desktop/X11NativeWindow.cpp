@@ -38,10 +38,12 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_input(backend, owner, [this](double x, double y) { return locationInWindow(x, y); })
     , m_image([this] { settle(); })
 {
+    m_backend.addWindow(*this);
 }
 
 X11NativeWindow::~X11NativeWindow()
 {
+    m_backend.removeWindow(*this);
     if (m_image.isRenderDue())
         m_backend.cancelRender(*this);
     retireWidget();
@@ -161,9 +163,6 @@ void X11NativeWindow::updateShape()
 {
     if (!m_widget)
         return;
-    // FIXME: a compositor that starts or stops while the program runs is
-    // noticed only at each window's next new image; watching the selection
-    // owner (XFixes) would reshape every window at once.
     const bool compositor = m_backend.compositorRunning();
     m_shape.apply(m_backend.x11(), nativeId(), m_image.shown().image, m_image.showsUpright(), compositor);
 }
@@ -228,6 +227,17 @@ void X11NativeWindow::rerender(bool keepSize)
         m_widget->update();
     else if (m_visible)
         drawOntoWindow(); // a hidden window keeps no pixels: drawn at its Expose
+}
+
+void X11NativeWindow::compositorChanged()
+{
+    if (!m_widget || m_closed)
+        return;
+    updateShape();
+    if (!m_image.drawsItself())
+        m_widget->update();
+    else if (m_visible)
+        drawOntoWindow();
 }
 
 void X11NativeWindow::settle()
@@ -316,6 +326,15 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     if (!m_visible)
         showWidget();
     m_backend.x11().restackWindow(nativeId(), sibling.nativeId(), above);
+}
+
+void X11NativeWindow::orderBelowForeign(ForeignWindowID foreign)
+{
+    // A window the window manager frames (one that takes the keyboard) is
+    // its to stack; ours are children of the root, as the frame is.
+    if (m_closed || !m_visible || !m_widget || m_keyCapable)
+        return;
+    m_backend.x11().restackWindow(nativeId(), std::uint32_t(foreign), false);
 }
 
 void X11NativeWindow::setTitle(const std::string& title)

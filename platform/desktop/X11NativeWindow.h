@@ -34,6 +34,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     void orderRelativeTo(bool above, NativeWindow& other) override;
+    void orderBelowForeign(ForeignWindowID) override;
     void setTitle(const std::string&) override;
     void setImage(const Image&) override;
     void setTransform(const AffineTransform&) override;
@@ -46,6 +47,8 @@ public:
     // backend calls it once per turn of the loop, so a window turned back and
     // forth within a tick, or redisplayed unchanged, is drawn once or never.
     void renderIfPending();
+    // A compositor started or stopped: new shapes and pixels at once.
+    void compositorChanged();
 
     // For the harness and the benchmarks.
     std::uint32_t nativeId() const;

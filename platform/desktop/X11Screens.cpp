@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 namespace platform::desktop {
 
@@ -11,6 +12,47 @@ X11Screens::X11Screens()
 }
 
 X11Screens::~X11Screens() = default;
+
+void X11Screens::watch(Changed changed)
+{
+    m_changed = std::move(changed);
+    m_reportedMain = mainPlacement();
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &m_context, [this](QScreen* s) {
+        watchScreen(s);
+        noteChange();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &m_context, [this](QScreen*) { noteChange(); });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &m_context, [this](QScreen*) { noteChange(); });
+    for (QScreen* s : QGuiApplication::screens())
+        watchScreen(s);
+}
+
+void X11Screens::watchScreen(QScreen* screen)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, &m_context, [this](const QRect&) { noteChange(); });
+}
+
+void X11Screens::noteChange()
+{
+    // One change of the monitors comes as several signals: reported once,
+    // when Qt has them all.
+    if (m_changePending)
+        return;
+    m_changePending = true;
+    QTimer::singleShot(0, &m_context, [this] { reportChange(); });
+}
+
+void X11Screens::reportChange()
+{
+    m_changePending = false;
+    const MainScreenPlacement before = m_reportedMain;
+    const MainScreenPlacement now = mainPlacement();
+    m_reportedMain = now;
+    const Point systemShift{before.x - now.x, (now.y + now.height) - (before.y + before.height)};
+    const Point serverShift{before.x - now.x, before.y - now.y};
+    if (m_changed)
+        m_changed(systemShift, serverShift);
+}
 
 int X11Screens::numberOf(QScreen* screen)
 {

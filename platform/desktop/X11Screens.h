@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,12 +29,25 @@ public:
 
     Point systemPointFromGlobal(double x, double y) const;
 
+    // Hears once per turn of the loop that monitors were added, removed,
+    // moved or resized (Qt reads RandR), with how far a fixed place on the
+    // desktop moved in system and in window-server coordinates: both follow
+    // the main screen.
+    using Changed = std::function<void(Point systemShift, Point serverShift)>;
+    void watch(Changed);
+
 private:
     int numberOf(QScreen*);
+    void watchScreen(QScreen*);
+    void noteChange();
+    void reportChange();
 
     // Numbers stay with a monitor while it is connected.
     std::map<QScreen*, int> m_numbers;
     int m_lastNumber = 0;
+    Changed m_changed;
+    MainScreenPlacement m_reportedMain;
+    bool m_changePending = false;
     QObject m_context;
 };
 

@@ -51,6 +51,31 @@ void HeadlessBackend::setScreens(std::vector<Rect> frames)
         m_screens.push_back({number++, f, f});
 }
 
+void HeadlessBackend::changeScreens(std::vector<Rect> frames)
+{
+    setScreens(std::move(frames));
+    if (Application::exists())
+        Application::shared().screensChanged();
+}
+
+int HeadlessBackend::addForeignWindow(Rect frame)
+{
+    const int number = ++m_lastForeignNumber;
+    NativeState& s = state(number);
+    s.frame = frame;
+    s.foreign = true;
+    raise(number);
+    return number;
+}
+
+void HeadlessBackend::activateForeignWindow(int number)
+{
+    raise(number);
+    m_foreignActive = true;
+    if (Application::exists())
+        Application::shared().otherApplicationActivated(ForeignWindowID(number));
+}
+
 void HeadlessBackend::setMouseLocation(Point p)
 {
     m_mouse = p;
@@ -165,6 +190,12 @@ void HeadlessBackend::routeMouseEvent(Event& event)
     m_mouse = event.locationOnScreen;
     if (isPress(event.type))
         m_grabWindow = event.windowNumber;
+    // The user turned back to us: activation comes before the press itself.
+    if (isPress(event.type) && m_foreignActive && Application::exists()
+        && Application::shared().windowWithNumber(event.windowNumber)) {
+        m_foreignActive = false;
+        Application::shared().activated();
+    }
 }
 
 void HeadlessBackend::runFor(double seconds)

@@ -25,6 +25,18 @@ public:
 
     // System coordinates; element 0 is the main screen. Screen numbers follow the order.
     void setScreens(std::vector<platform::Rect> frames);
+    // The same while the program runs: monitors come and go, and the
+    // application hears of it as from a desktop.
+    void changeScreens(std::vector<platform::Rect> frames);
+
+    // Another program's windows, as a window manager keeps them: a foreign
+    // window is a frame of its own in the stack, above everything when it is
+    // added or activated. Activating it tells the application that another
+    // program is active; a press in one of our windows after that activates
+    // us again, as on the desktop. Clicks on a foreign window go nowhere.
+    int addForeignWindow(platform::Rect frame);
+    void activateForeignWindow(int number);
+    bool isForeignActive() const { return m_foreignActive; }
     void setMouseLocation(platform::Point);
     void setKeyModifiers(std::uint32_t);
     platform::Date now() const;
@@ -63,6 +75,7 @@ public:
         bool closed = false;
         platform::Image image;
         int imageUpdates = 0;
+        bool foreign = false;
     };
     // Null for numbers that never had a window; closed windows stay listed.
     const NativeState* nativeState(int windowNumber) const;
@@ -145,6 +158,8 @@ private:
     std::map<int, NativeState> m_windows;
     std::vector<int> m_stack;
     int m_grabWindow = 0;
+    int m_lastForeignNumber = 1000000;
+    bool m_foreignActive = false;
     platform::Menu* m_lastMenu = nullptr;
     platform::Point m_lastMenuLocation;
     int m_popUpCount = 0;

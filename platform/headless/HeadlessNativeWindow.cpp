@@ -40,6 +40,12 @@ void HeadlessNativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     m_backend.placeNextTo(m_number, above, static_cast<HeadlessNativeWindow&>(other).m_number);
 }
 
+void HeadlessNativeWindow::orderBelowForeign(ForeignWindowID foreign)
+{
+    if (m_backend.state(m_number).visible)
+        m_backend.placeNextTo(m_number, false, int(foreign));
+}
+
 void HeadlessNativeWindow::setTitle(const std::string& title)
 {
     m_backend.state(m_number).title = title;

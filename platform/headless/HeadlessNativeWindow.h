@@ -17,6 +17,7 @@ public:
     void orderFront() override;
     void orderOut() override;
     void orderRelativeTo(bool above, NativeWindow& other) override;
+    void orderBelowForeign(ForeignWindowID) override;
     void setTitle(const std::string&) override;
     void setImage(const Image&) override;
     void setTransform(const AffineTransform&) override;

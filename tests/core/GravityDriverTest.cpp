@@ -101,27 +101,31 @@ TEST_F(GravityDriver, TheSweepRemovesNeighbouringGoneWindowsOnlyOnceNothingMoves
     }
 }
 
-TEST_F(GravityDriver, GroundIsTheBottomOfTheScreenUnderTheMousePlusTheHeightsBelow)
+TEST_F(GravityDriver, GroundIsTheBottomOfTheScreenUnderTheStackPlusTheHeightsBelow)
 {
     backend().setScreens({makeRect(0, 0, 1440, 900), makeRect(1440, -300, 1280, 1024)});
     ZubWindow* lower = addWindow(makeRect(0, 0, 200, 40));
     ZubWindow* upper = addWindow(makeRect(0, 40, 200, 60));
-    ZubWindow* top = addWindow(makeRect(0, 100, 200, 150));
+    // Off to the side of the stack's lowest window: that one decides.
+    ZubWindow* top = addWindow(makeRect(1400, 100, 200, 150));
     top->setParent(upper);
     upper->setParent(lower);
 
     struct Row {
         const char* name;
+        float stackX;
         platform::Point mouse;
         float ground;
     };
     const Row rows[] = {
-        {"mouse on the main screen", {720, 450}, 100},
-        {"mouse on the second screen", {2000, 0}, -200},
-        {"mouse on the right edge line: the last screen", {2720, 0}, -200},
+        {"mouse on the main screen", 0, {720, 450}, 100},
+        {"stack on the second screen, mouse there", 2000, {2000, 0}, -200},
+        {"mouse on the right edge line: the last screen", 2000, {2720, 0}, -200},
+        {"mouse on the second screen, stack over the main one", 0, {2000, 0}, 100},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        lower->setFrameOrigin({row.stackX, 0});
         backend().setMouseLocation(row.mouse);
         EXPECT_EQ(controller.groundLevelFor(top), row.ground);
         EXPECT_EQ(controller.groundLevelFor(lower), row.ground - 100);

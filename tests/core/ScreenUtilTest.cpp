@@ -44,6 +44,44 @@ TEST_F(ScreenGeometry, TheScreenUnderTheMouse)
     EXPECT_TRUE(ScreenUtil::mouseIsInScreen(m_app->screens()[0]));
 }
 
+TEST(GroundRule, AStackRestsOnTheBottomOfAScreenItIsOver)
+{
+    struct Row {
+        const char* name;
+        std::vector<Rect> screens;
+        Point mouse;
+        float centreX;
+        float ground;
+    };
+    // Main 1440 × 900; beside it a shorter monitor whose bottom is 280 higher,
+    // and one hanging 300 lower; stacked ones share a column of x.
+    const Rect main = makeRect(0, 0, 1440, 900);
+    const Rect shorter = makeRect(1440, 280, 1280, 620);
+    const Rect lower = makeRect(2720, -300, 1000, 800);
+    const Rect above = makeRect(0, 900, 1440, 900);
+    const Row rows[] = {
+        {"one screen", {main}, {720, 450}, 720, 0},
+        {"pointer on the screen the stack is over", {main, shorter}, {2000, 500}, 2000, 280},
+        {"pointer on the shorter monitor, stack over the main one", {main, shorter}, {2000, 500}, 720, 0},
+        {"pointer on the main one, stack over the shorter", {main, shorter}, {720, 450}, 2000, 280},
+        {"three screens: stack over the lower one", {main, shorter, lower}, {2000, 500}, 3000, -300},
+        {"three screens: the left edge of a screen belongs to it", {main, shorter, lower}, {720, 450}, 2720, -300},
+        {"the right edge line of the rightmost screen is over nothing", {main, shorter}, {720, 450}, 2720, 0},
+        {"stack over no screen: the mouse's screen", {main, shorter, lower}, {2000, 500}, -500, 280},
+        {"stacked screens, mouse elsewhere: the highest bottom", {main, above, shorter}, {2000, 500}, 720, 900},
+        {"stacked screens, mouse on the lower one over the stack", {main, above, shorter}, {720, 450}, 720, 0},
+        {"mouse in a gap: the last screen decides when the stack is over it", {main, lower}, {2000, 500}, 3000, -300},
+        {"no screens", {}, {0, 0}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<platform::Screen> screens;
+        for (const Rect& f : row.screens)
+            screens.push_back({int(screens.size()) + 1, f, f});
+        EXPECT_EQ(ScreenUtil::groundBottom(screens, row.mouse, row.centreX), row.ground);
+    }
+}
+
 TEST_F(ScreenGeometry, NoScreensMeansNoScreenAndNoCap)
 {
     backend().setScreens({});

@@ -17,7 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +39,7 @@ using namespace platform;
 using desktoptest::settle;
 using desktoptest::truth;
 using desktoptest::xWindowOf;
+using desktoptest::XRect;
 namespace ws = platform::windowserver;
 
 namespace {
@@ -198,6 +207,60 @@ TEST_F(DesktopTest, ClearPixelsShowTheDesktopBehindThem)
     EXPECT_EQ(truth().screenPixel(x + 250, y + 50), desktop) << "no black box around the image";
     const bool compositor = std::getenv("ZUB_TEST_COMPOSITOR") != nullptr;
     EXPECT_EQ(desktoptest::backendOf(app).compositorRunning(), compositor);
+}
+
+// Turns the loop until `done` or two seconds pass.
+bool settleUntil(Application& app, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100; ++i) {
+        settle(app);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(DesktopTest, ACompositorStartedOrStoppedWhileWeRunReshapesEveryWindowAtOnce)
+{
+    if (std::getenv("ZUB_TEST_COMPOSITOR"))
+        GTEST_SKIP() << "a compositor runs for the whole session here";
+    if (std::system("xdpyinfo -queryExtensions | grep -q Composite") != 0)
+        GTEST_SKIP() << "no compositor can run without the Composite extension";
+    auto w = shownWindow(makeRect(200, 300, 300, 100), 100);
+    // Not shown at the change: it must not keep the old shapes either.
+    auto hidden = shownWindow(makeRect(200, 500, 300, 100), 100);
+    hidden->orderOut();
+    settle(app);
+    const XRect whole{0, 0, 300, 100};
+    const XRect opaque{0, 0, 100, 100};
+    auto [x, y] = xPoint(200, 400);
+    const std::uint32_t desktop = truth().screenPixel(5, 5);
+    ASSERT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{opaque});
+
+    const char* const argv[] = {"picom", "--backend", "xrender", "--no-fading-openclose", nullptr};
+    pid_t picom = 0;
+    ASSERT_EQ(posix_spawnp(&picom, "picom", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const bool started = settleUntil(app, [&] { return desktoptest::backendOf(app).compositorRunning(); });
+    EXPECT_TRUE(started) << "XFixes never told of the compositor";
+    // No new image, no move: the change alone reshapes.
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{whole});
+    hidden->orderFront();
+    settle(app);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*hidden)), std::vector<XRect>{whole});
+    hidden->orderOut();
+
+    ::kill(picom, SIGTERM);
+    ::waitpid(picom, nullptr, 0);
+    const bool stopped = settleUntil(app, [&] { return !desktoptest::backendOf(app).compositorRunning(); });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*w)), std::vector<XRect>{opaque});
+    settle(app);
+    EXPECT_EQ(truth().screenPixel(x + 250, y + 50), desktop) << "no black box once the compositor is gone";
+    EXPECT_EQ(truth().screenPixel(x + 50, y + 50), red);
+    hidden->orderFront();
+    settle(app);
+    EXPECT_EQ(truth().boundingShape(xWindowOf(*hidden)), std::vector<XRect>{opaque});
 }
 
 TEST_F(DesktopTest, AWindowShownAndHiddenInOneTurnIsPaintedWhenShownAgain)
@@ -448,6 +511,45 @@ TEST_F(DesktopTest, APressActivatesTheApplicationAfterAnotherProgramWasActive)
     app.setDelegate(nullptr);
 }
 
+TEST_F(DesktopTest, AnotherProgramsActiveWindowComesInFrontOfOursButNotOfFloatingOnes)
+{
+    auto back = shownWindow(makeRect(100, 100, 200, 50));
+    auto middle = shownWindow(makeRect(150, 120, 200, 50));
+    auto front = shownWindow(makeRect(200, 140, 200, 50));
+    auto floating = shownWindow(makeRect(600, 140, 200, 50));
+    floating->setLevel(WindowLevel::Floating);
+    auto hidden = std::make_unique<RecordingWindow>(makeRect(600, 400, 200, 50));
+    hidden->orderFront();
+    hidden->orderOut();
+    const std::uint32_t other = truth().createForeignWindow(300, 300, 300, 200);
+    settle(app);
+    // With a window manager the window gets a frame of its own; without one
+    // it is its own top-level window. Either way ours go below that.
+    for (int i = 0; i < 40 && truth().topLevelOf(other) == other && std::getenv("ZUB_TEST_WM"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        settle(app);
+    }
+    const std::uint32_t frame = truth().topLevelOf(other);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first activation" : "a second one, after ours came to the front");
+        truth().announceActiveWindow(other);
+        settle(app);
+        const std::vector<std::uint32_t> stack = truth().rootChildrenBottomToTop();
+        auto at = [&](std::uint32_t w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+        EXPECT_LT(at(xWindowOf(*back)), at(xWindowOf(*middle)));
+        EXPECT_LT(at(xWindowOf(*middle)), at(xWindowOf(*front)));
+        EXPECT_EQ(at(xWindowOf(*front)) + 1, at(frame)) << "directly below the frame";
+        EXPECT_GT(at(xWindowOf(*floating)), at(frame));
+        EXPECT_FALSE(truth().isViewable(xWindowOf(*hidden)));
+        back->orderFront();
+        middle->orderFront();
+        front->orderFront();
+        settle(app);
+    }
+    truth().destroyWindow(other);
+}
+
 TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
 {
     Menu menu("Colours");
@@ -511,6 +613,9 @@ TEST(SoundPlayer, ANumberWithoutAFileIsToldOnceAndNoAudioOutputTurnsThePlayerOff
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("sound-99.wav"), std::string::npos);
     player.play(8);
+    // The player's own thread finds out; polled, not timed.
+    for (int i = 0; i < 500 && !player.isDisabled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(player.isDisabled());
     player.play(8);
     EXPECT_TRUE(player.isDisabled());
@@ -553,6 +658,58 @@ TEST_F(TwoMonitors, BothMonitorsAreScreensWithTheMainOneFirst)
     for (int i = 0; i < 20 && app.screens().size() != 2; ++i)
         settle(app);
     EXPECT_EQ(app.screens().size(), 2u);
+}
+
+class ScreenWatcher : public ApplicationDelegate {
+public:
+    void applicationDidChangeScreenParameters() override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(TwoMonitors, WhenTheMainMonitorGoesWindowsKeepTheirPlaceOnTheDesktop)
+{
+    ScreenWatcher watcher;
+    app.setDelegate(&watcher);
+    auto w = shownWindow(makeRect(1400, 100, 200, 50));
+    const std::optional<XRect> before = truth().geometry(xWindowOf(*w));
+    ASSERT_TRUE(before);
+    auto screensBecome = [&](std::vector<Rect> frames) {
+        for (int i = 0; i < 40; ++i) {
+            settle(app);
+            std::vector<Rect> now;
+            for (const Screen& s : app.screens())
+                now.push_back(s.frame);
+            if (now == frames)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    // LEFT unplugged, RIGHT takes the primary output and becomes the main
+    // monitor: the system's origin moves to its bottom-left corner.
+    desktoptest::runAndSettle(app, "xrandr --delmonitor RIGHT && xrandr --delmonitor LEFT"
+                                   " && xrandr --setmonitor RIGHT 1280/338x1024/270+1280+0 screen");
+    ASSERT_TRUE(screensBecome({makeRect(0, 0, 1280, 1024)}));
+    EXPECT_GE(watcher.changes, 1);
+    EXPECT_EQ(w->frame(), makeRect(1400 - 1280, 100, 200, 50));
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), before) << "the window stays where it was on the desktop";
+    // Moves from here on go from its place as it is now.
+    w->setFrameOrigin({0, 0});
+    settle(app);
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), (XRect{1280, 1024 - 50, 200, 50}));
+
+    // Back as the session made them, LEFT main: first alone, then RIGHT beside it.
+    desktoptest::runAndSettle(app, "xrandr --delmonitor RIGHT && xrandr --setmonitor LEFT 1280/338x1024/270+0+0 screen");
+    for (int i = 0; i < 40 && w->frame().origin.x != 1280; ++i) {
+        settle(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(w->frame(), makeRect(1280, 0, 200, 50));
+    desktoptest::runAndSettle(app, "xrandr --setmonitor RIGHT 1280/338x1024/270+1280+0 none");
+    ASSERT_TRUE(screensBecome({makeRect(0, 0, 1280, 1024), makeRect(1280, 0, 1280, 1024)}));
+    EXPECT_EQ(truth().geometry(xWindowOf(*w)), (XRect{1280, 1024 - 50, 200, 50}));
+    app.setDelegate(nullptr);
 }
 
 }

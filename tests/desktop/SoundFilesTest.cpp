@@ -1,6 +1,13 @@
 // The four system sounds as the generator writes them.
 
+#include "platform/Backend.h"
+#include "platform/desktop/DesktopBackend.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +74,49 @@ TEST(SoundFiles, FourShortQuietMonoWavsWrittenTheSameEveryTime)
     }
     fs::remove_all(first);
     fs::remove_all(second);
+}
+
+}
+
+namespace {
+
+// The sounds through a real sound server, one after another with room
+// between them; tests/e2e/sounds.sh starts the server and records what
+// arrives. Each call must come back at once: the gravity tick plays them.
+TEST(SoundServer, TheFourSoundsPlayOneAfterAnotherWithoutHoldingTheCaller)
+{
+    if (!std::getenv("ZUB_TEST_SOUND_SERVER"))
+        GTEST_SKIP() << "needs a sound server of the test's own (tests/e2e/sounds.sh)";
+    int argc = 0;
+    std::unique_ptr<platform::Backend> backend = platform::createDesktopBackend(argc, nullptr);
+    constexpr auto gap = std::chrono::milliseconds(700);
+    for (int n : {7, 8, 12, 15}) {
+        const auto start = std::chrono::steady_clock::now();
+        backend->playSystemSound(n);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // The first call also connects to the server.
+        EXPECT_LT(took, std::chrono::milliseconds(n == 7 ? 300 : 50)) << "sound " << n;
+        std::this_thread::sleep_for(gap);
+    }
+}
+
+// As many sounds as the landing of 30 notes starts within a tick: each used
+// to wait about a millisecond for the server, together far longer than the
+// tick's 20 ms.
+TEST(SoundServer, AHundredSoundsInARowHoldTheCallerForLessThanATick)
+{
+    if (!std::getenv("ZUB_TEST_SOUND_SERVER"))
+        GTEST_SKIP() << "needs a sound server of the test's own (tests/e2e/sounds.sh)";
+    int argc = 0;
+    std::unique_ptr<platform::Backend> backend = platform::createDesktopBackend(argc, nullptr);
+    // Connected first, as a running program is.
+    backend->playSystemSound(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        backend->playSystemSound(8);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 }

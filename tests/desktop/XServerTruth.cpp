@@ -180,6 +180,16 @@ std::uint32_t XServerTruth::createForeignWindow(int x, int y, int width, int hei
     return window;
 }
 
+std::uint32_t XServerTruth::topLevelOf(std::uint32_t window)
+{
+    for (;;) {
+        auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree || tree->parent == m_root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+}
+
 void XServerTruth::destroyWindow(std::uint32_t window)
 {
     xcb_destroy_window(m_connection, window);

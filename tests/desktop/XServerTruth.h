@@ -31,6 +31,9 @@ public:
     std::optional<XRect> geometry(std::uint32_t window);
     // The root's children, bottom to top, as the server stacks them.
     std::vector<std::uint32_t> rootChildrenBottomToTop();
+    // The child of the root that holds the window: a window manager's frame,
+    // or the window itself.
+    std::uint32_t topLevelOf(std::uint32_t window);
     std::string name(std::uint32_t window);
     std::vector<std::string> atomListProperty(std::uint32_t window, const char* property);
     std::optional<std::uint32_t> cardinalProperty(std::uint32_t window, const char* property);

@@ -98,6 +98,21 @@ TEST_F(CommandHandlerTest, ActivationBringsTheNotesForwardInListOrder)
     EXPECT_LT(at(body(1)), at(head()));
 }
 
+TEST_F(CommandHandlerTest, ANewNoteFromTheCommandLineBringsTheNotesInFrontOfTheProgramItCameFrom)
+{
+    launch();
+    restingBody();
+    const int terminal = backend().addForeignWindow(platform::makeRect(0, 0, 1440, 900));
+    backend().activateForeignWindow(terminal);
+    ASSERT_EQ(backend().windowNumbersFrontToBack().front(), terminal);
+    EXPECT_TRUE(perform(Kind::NewNote, "from the shell").ok);
+    std::vector<int> order = backend().windowNumbersFrontToBack();
+    auto at = [&](const ZubWindow* w) { return std::find(order.begin(), order.end(), w->windowNumber()) - order.begin(); };
+    const auto behind = std::find(order.begin(), order.end(), terminal) - order.begin();
+    for (const ZubWindow* w : {head(), body(1), body(2)})
+        EXPECT_LT(at(w), behind) << w->title();
+}
+
 TEST_F(CommandHandlerTest, QuitEndsTheApplicationAsTheMenuDoesSavingFirst)
 {
     useSound(false);

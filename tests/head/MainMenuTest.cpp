@@ -39,7 +39,8 @@ TEST_F(ZubMenu, HoldsItsItemsInOrder)
         if (!i->isSeparator())
             titles.push_back(i->title());
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"New Note", "Bring Back Flung Note", "Sounds", "Random Colours", "Start at Login",
+    EXPECT_EQ(titles, (std::vector<std::string>{"New Note", "Bring Back Flung Note", "Sounds", "Random Colours",
+                                                "Keep Notes on Top", "Start at Login",
                                                 "Visit Web Site", "About Zub", "Quit Zub"}));
 }
 
