@@ -5,6 +5,8 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
+# The other desktops' tests skip without these.
+scripts/install-deps.sh --optional || echo "test.sh: the optional packages did not install; their tests will skip"
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
@@ -49,6 +51,7 @@ step "headless tests" ctest --test-dir build -L headless --output-on-failure -j 
 step "headless tests (ASan+UBSan)" ctest --test-dir build-asan -L headless --output-on-failure -j "$jobs"
 step "desktop tests (ASan+UBSan, Xvfb)" ctest --test-dir build-asan -R '^desktop\.' --output-on-failure
 step "desktop and end-to-end tests (Xvfb)" ctest --test-dir build -L xvfb --output-on-failure
+step "typing under Wayland compositors (KWin, mutter)" ctest --test-dir build -L wayland --output-on-failure
 for extra in tests/extra/*.sh; do
     [ -x "$extra" ] && step "$(basename "$extra" .sh)" "$extra"
 done

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs whatever is missing from scripts/apt-packages.txt, or of the
-# packages named on the command line (with sudo when not root). Quiet when
+# packages named on the command line; with --optional, from
+# scripts/apt-packages-optional.txt (with sudo when not root). Quiet when
 # everything is there already.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ $# -gt 0 ]; then
+if [ "${1:-}" = --optional ]; then
+    mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages-optional.txt" | grep -v '^\s*$')
+elif [ $# -gt 0 ]; then
     wanted=("$@")
 else
     mapfile -t wanted < <(grep -v '^\s*#' "$here/apt-packages.txt" | grep -v '^\s*$')

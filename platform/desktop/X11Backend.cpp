@@ -191,7 +191,7 @@ void X11Backend::renderPendingWindows()
     while (!m_pendingRenders.empty()) {
         X11NativeWindow* window = m_pendingRenders.back();
         m_pendingRenders.pop_back();
-        window->renderIfPending();
+        window->finishTurn();
     }
 }
 

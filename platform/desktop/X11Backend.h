@@ -68,6 +68,15 @@ public:
     // program was active activates the application, as a click does where
     // windows take the focus.
     void pressedInOurWindow();
+    // The top-level X window (a manager's frame, or the window itself)
+    // of the editor while it is shown, else 0: our other windows stand
+    // below it.
+    void setEntryFrame(std::uint32_t frame) { m_entryFrame = frame; }
+    std::uint32_t entryFrame() const { return m_entryFrame; }
+    // The X time of the user's last press or key in one of our windows:
+    // window managers weigh it before they give a window the focus.
+    void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }
+    std::uint32_t lastUserTime() const { return m_lastUserTime; }
 
     // Widgets of closed windows wait here until the loop is outside every Qt
     // event handler, since a window may close inside its own mouse handler.
@@ -116,6 +125,8 @@ private:
     // A program starts active (Application::run reports it); another
     // program's window becoming active ends that, our next press begins it again.
     bool m_active = true;
+    std::uint32_t m_lastUserTime = 0;
+    std::uint32_t m_entryFrame = 0;
 };
 
 }

@@ -254,6 +254,101 @@ void X11Connection::setInputFocus(std::uint32_t window)
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
 }
 
+bool X11Connection::windowManagerRunning()
+{
+    if (!m_root)
+        return false;
+    const std::uint32_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto windowProperty = [this, check](std::uint32_t window) {
+        std::uint32_t value = 0;
+        auto cookie = xcb_get_property(m_connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr)) {
+            if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+                value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+        return value;
+    };
+    // A manager that died leaves the root's property behind, naming a
+    // window that is gone (or someone else's).
+    const std::uint32_t child = windowProperty(m_root);
+    return child && windowProperty(child) == child;
+}
+
+void X11Connection::requestActivation(std::uint32_t window, std::uint32_t userTime)
+{
+    if (!window || !m_root)
+        return;
+    constexpr std::uint32_t fromApplication = 1;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = fromApplication;
+    message.data.data32[1] = userTime;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+}
+
+void X11Connection::setUserTime(std::uint32_t window, std::uint32_t userTime)
+{
+    if (!window)
+        return;
+    // Qt keeps the time on a window of its own, named on ours, which is where
+    // managers then read it.
+    std::uint32_t target = window;
+    auto cookie = xcb_get_property(m_connection, 0, window, atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            target = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, target, atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32,
+        1, &userTime);
+}
+
+void X11Connection::setEntryWindowHints(std::uint32_t window)
+{
+    if (!window)
+        return;
+    changeAtomListProperty(window, atom("_NET_WM_STATE"),
+        {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER"), atom("_NET_WM_STATE_ABOVE")});
+    // flags, functions, decorations, input mode, status: decorations given, none.
+    constexpr std::uint32_t decorationsGiven = 1u << 1;
+    const std::uint32_t motif[5] = {decorationsGiven, 0, 0, 0, 0};
+    const std::uint32_t motifAtom = atom("_MOTIF_WM_HINTS");
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, motifAtom, motifAtom, 32, 5, motif);
+}
+
+std::vector<std::uint32_t> X11Connection::rootChildren()
+{
+    std::vector<std::uint32_t> children;
+    if (!m_root)
+        return children;
+    if (xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr)) {
+        const xcb_window_t* list = xcb_query_tree_children(reply);
+        children.assign(list, list + xcb_query_tree_children_length(reply));
+        std::free(reply);
+    }
+    return children;
+}
+
+bool X11Connection::rootPosition(std::uint32_t window, int& x, int& y)
+{
+    if (!window || !m_root)
+        return false;
+    auto cookie = xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(m_connection, cookie, nullptr);
+    if (!reply)
+        return false;
+    x = reply->dst_x;
+    y = reply->dst_y;
+    std::free(reply);
+    return true;
+}
+
 std::uint32_t X11Connection::createContext(std::uint32_t window)
 {
     if (!window)

@@ -66,6 +66,25 @@ public:
     std::uint8_t selectRawPointerMotion();
 
     void setInputFocus(std::uint32_t window);
+    // Waits for the server: whether an EWMH window manager runs (the window
+    // named by the root's _NET_SUPPORTING_WM_CHECK names itself too).
+    bool windowManagerRunning();
+    // Asks the window manager to activate a window of ours for the user's
+    // input at X time `userTime` (the press or key that asked for it), as an
+    // application does: source indication 1, as EWMH's _NET_ACTIVE_WINDOW
+    // says. Focus-stealing prevention weighs that time.
+    void requestActivation(std::uint32_t window, std::uint32_t userTime);
+    // Waits for the server: finds where the window keeps its user time.
+    void setUserTime(std::uint32_t window, std::uint32_t userTime);
+    // The hints of a managed window that must look and stack like ours:
+    // no decorations (Motif hints), out of taskbar and pager, above the
+    // other managed windows. Written while it is withdrawn: managers read
+    // them when they take the window on, and drop _NET_WM_STATE when it goes.
+    void setEntryWindowHints(std::uint32_t window);
+    // Waits for the server: the root's children, bottom to top.
+    std::vector<std::uint32_t> rootChildren();
+    // Waits for the server: where the window's top-left lies on the root.
+    bool rootPosition(std::uint32_t window, int& x, int& y);
     std::uint32_t root() const { return m_root; }
     // Interned once, then remembered; waits for the server the first time.
     std::uint32_t atomNamed(const char* name) { return atom(name); }

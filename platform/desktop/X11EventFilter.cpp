@@ -35,6 +35,20 @@ void X11EventFilter::setShown(std::uint32_t window, bool shown)
         it->second.shown = shown;
 }
 
+void X11EventFilter::watchPlacement(std::uint32_t window, std::function<void()> placed)
+{
+    if (auto it = m_windows.find(window); it != m_windows.end())
+        it->second.placed = std::move(placed);
+}
+
+void X11EventFilter::noteTime(std::uint32_t time)
+{
+    // Server time is milliseconds in 32 bits and wraps; later is what lies
+    // less than half the range ahead.
+    if (time != 0 && std::int32_t(time - m_latestTime) > 0)
+        m_latestTime = time;
+}
+
 bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
@@ -48,17 +62,34 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
         return true;
     }
     switch (event->response_type & ~0x80) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY:
+        // All laid out alike up to the time.
+        noteTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+        return false;
     case XCB_CONFIGURE_NOTIFY: {
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (!m_windows.count(configure->window))
+        auto it = m_windows.find(configure->window);
+        if (it == m_windows.end())
             return false;
+        if (it->second.placed) {
+            it->second.placed();
+            return false;
+        }
         ++m_dropped;
         return true;
     }
     case XCB_MAP_NOTIFY: {
         const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         auto it = m_windows.find(map->window);
-        if (it != m_windows.end() && it->second.shown && map->event == map->window && m_connection)
+        if (it == m_windows.end() || map->event != map->window)
+            return false;
+        if (it->second.placed)
+            it->second.placed();
+        else if (it->second.shown && m_connection)
             xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second.quietMask);
         return false;
     }
@@ -70,12 +101,16 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        noteTime(property->time);
         if (m_activeWindowChanged && property->window == m_root && property->atom == m_activeWindowAtom)
             m_activeWindowChanged();
         return false;
     }
     case XCB_GE_GENERIC: {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension == m_xinputOpcode && m_xinputOpcode != 0)
+            // Every XInput 2 device event has its time at the same place.
+            noteTime(reinterpret_cast<const xcb_input_raw_motion_event_t*>(event)->time);
         if (!m_pointerMoved || generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_MOTION)
             return false;
         m_pointerMoved();

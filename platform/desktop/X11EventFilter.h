@@ -47,13 +47,17 @@ public:
     using Exposed = std::function<bool(int, int, int, int)>;
     void addWindow(std::uint32_t window, std::uint32_t quietMask, Exposed exposed)
     {
-        m_windows[window] = {quietMask, false, std::move(exposed)};
+        m_windows[window] = {quietMask, false, std::move(exposed), {}};
     }
     // Whether the backend last mapped (true) or unmapped the window. A window
     // shown and hidden again in one turn of the loop has its MapNotify read
     // only after the unmapping: quieting it then would hide the next mapping
     // from Qt, which would then never paint the window.
     void setShown(std::uint32_t window, bool shown);
+    // A window the window manager places (the text editor's) keeps its
+    // structure events: Qt hears of them as usual, and `placed` after each
+    // MapNotify or ConfigureNotify, to see where the manager put it.
+    void watchPlacement(std::uint32_t window, std::function<void()> placed);
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
     bool isOurWindow(std::uint32_t window) const { return m_windows.count(window) != 0; }
     std::size_t droppedCount() const { return m_dropped; }
@@ -67,6 +71,11 @@ public:
     // `xinputOpcode` from X11Connection::selectRawPointerMotion.
     void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
 
+    // The latest X server time any event carried (input, property changes),
+    // 0 before the first: what Qt too calls "now" when it asks a window
+    // manager for something.
+    std::uint32_t latestServerTime() const { return m_latestTime; }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -75,6 +84,7 @@ private:
         std::uint32_t quietMask = 0;
         bool shown = false;
         Exposed exposed;
+        std::function<void()> placed;
     };
     std::unordered_map<std::uint32_t, Watched> m_windows;
     std::size_t m_dropped = 0;
@@ -86,6 +96,8 @@ private:
     std::function<void(bool)> m_compositorChanged;
     std::uint8_t m_xinputOpcode = 0;
     std::function<void()> m_pointerMoved;
+    std::uint32_t m_latestTime = 0;
+    void noteTime(std::uint32_t time);
 };
 
 }

@@ -19,12 +19,13 @@ namespace {
 // or focused by a window manager (override-redirect).
 constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
     | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
-// A window that can become key (the text editor's) is placed and stacked like
-// the others, but takes the focus when made key. A window manager would stack
-// its frame below our unmanaged windows, so it stays unmanaged too; it hears
-// of losing the focus when the window manager gives it to another program.
-constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-    | Qt::NoDropShadowWindowHint;
+// A window that can become key (the text editor's) is managed: compositors
+// give the keyboard only to windows they manage. Without a frame, above the
+// other managed windows and out of taskbar and pager (X11ManagedWindow); a
+// utility window, which managers place where asked and never tile. It hears
+// of losing the focus when the manager gives it to another program.
+constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
+    | Qt::WindowStaysOnTopHint;
 
 // Pixels of room a window off the root keeps before its rendering waits: a
 // rounded transform is never a pixel off.
@@ -44,7 +45,7 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
 X11NativeWindow::~X11NativeWindow()
 {
     m_backend.removeWindow(*this);
-    if (m_image.isRenderDue())
+    if (m_image.isRenderDue() || m_turnEndDue)
         m_backend.cancelRender(*this);
     retireWidget();
 }
@@ -92,12 +93,16 @@ void X11NativeWindow::ensureWidget()
     m_widget = std::make_unique<NoteWidget>(m_input, [this](QWidget& w) { X11WindowImage::paint(w, shownPixels()); },
         m_keyCapable ? keyCapableFlags : unmanagedFlags);
     m_widget->setWindowTitle(QString::fromStdString(m_title));
+    if (m_keyCapable)
+        m_managed = std::make_unique<X11ManagedWindow>(m_backend, [this] { return hasKeyboard(); }, m_input,
+            [this](QWidget& w) { X11WindowImage::paint(w, shownPixels()); });
     m_nativeGeometry = wantedGeometry();
     m_widget->setGeometry(m_nativeGeometry);
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = x11.eventMask(id);
-    m_backend.eventFilter().addWindow(id, m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY),
+    const std::uint32_t quietMask = m_managed ? m_eventMask : m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    m_backend.eventFilter().addWindow(id, quietMask,
         [this](int x, int y, int width, int height) {
             if (!m_widget)
                 return false;
@@ -108,6 +113,18 @@ void X11NativeWindow::ensureWidget()
             m_widget->update(x, y, width, height);
             return false;
         });
+    if (m_managed) {
+        // A click into the editor that never got the keyboard asks for it
+        // again, now with the click's time.
+        m_input.setPressHook([this] {
+            if (m_managed && m_visible && m_owner.isKeyWindow() && !hasKeyboard())
+                m_managed->takeKeyboard(nativeId(), true);
+        });
+        m_backend.eventFilter().watchPlacement(id, [this, id] {
+            m_managed->noteStructureEvent(id);
+            scheduleTurnEnd();
+        });
+    }
     m_image.attach(x11, id);
     x11.setSticky(id, m_sticky);
     x11.setShadowHint(id, m_shadow);
@@ -123,6 +140,8 @@ void X11NativeWindow::hideWidget()
     m_backend.eventFilter().setShown(nativeId(), false);
     m_backend.x11().setEventMask(nativeId(), m_eventMask);
     m_widget->hide();
+    if (m_managed)
+        m_managed->hideCopy();
 }
 
 void X11NativeWindow::retireWidget()
@@ -134,7 +153,9 @@ void X11NativeWindow::retireWidget()
     m_image.detach(m_backend.x11());
     m_widget->detach();
     m_backend.retire(std::move(m_widget));
+    m_managed.reset();
     m_visible = false;
+    m_mapDue = false;
 }
 
 bool X11NativeWindow::updateGeometry()
@@ -149,13 +170,16 @@ bool X11NativeWindow::updateGeometry()
     X11Connection& x11 = m_backend.x11();
     // A move is one request to the server and nothing else. Qt is told about
     // sizes only when it paints the window: for its backing store.
+    const QPoint at = requestedTopLeft();
     if (resized) {
         if (!m_image.drawsItself())
             m_widget->setGeometry(wanted);
-        x11.setWindowGeometry(nativeId(), wanted.x(), wanted.y(), wanted.width(), wanted.height());
+        x11.setWindowGeometry(nativeId(), at.x(), at.y(), wanted.width(), wanted.height());
     } else {
-        x11.moveWindow(nativeId(), wanted.x(), wanted.y());
+        x11.moveWindow(nativeId(), at.x(), at.y());
     }
+    if (m_managed)
+        m_managed->moveCopy(wanted);
     return resized;
 }
 
@@ -216,6 +240,38 @@ void X11NativeWindow::renderIfPending()
     rerender();
 }
 
+void X11NativeWindow::scheduleTurnEnd()
+{
+    if (m_turnEndDue)
+        return;
+    m_turnEndDue = true;
+    m_backend.scheduleRender(*this);
+}
+
+void X11NativeWindow::finishTurn()
+{
+    m_turnEndDue = false;
+    if (m_mapDue) {
+        m_mapDue = false;
+        if (m_visible && m_widget)
+            showWidget();
+    }
+    renderIfPending();
+    if (m_managed && m_managed->takePlacementDue() && m_visible && m_widget) {
+        if (m_managed->correctPlacement(nativeId(), m_nativeGeometry.topLeft()))
+            placeAfterMapping();
+        // Mapped or moved, it may have a new frame or been restacked.
+        m_managed->raise(nativeId());
+    }
+}
+
+bool X11NativeWindow::hasKeyboard() const { return m_widget && m_widget->isActiveWindow(); }
+
+QPoint X11NativeWindow::requestedTopLeft() const
+{
+    return m_managed ? m_managed->requestFor(m_nativeGeometry.topLeft()) : m_nativeGeometry.topLeft();
+}
+
 void X11NativeWindow::rerender(bool keepSize)
 {
     m_image.render(keepSize);
@@ -227,6 +283,8 @@ void X11NativeWindow::rerender(bool keepSize)
         m_widget->update();
     else if (m_visible)
         drawOntoWindow(); // a hidden window keeps no pixels: drawn at its Expose
+    if (m_managed)
+        m_managed->repaintCopy();
 }
 
 void X11NativeWindow::compositorChanged()
@@ -284,31 +342,56 @@ void X11NativeWindow::orderFront()
         return;
     ensureWidget();
     renderIfPending();
+    if (!m_visible && m_managed) {
+        // Shown and hidden again in one turn (as at launch), a managed
+        // window might be mapped by its manager after it was withdrawn.
+        m_visible = true;
+        m_mapDue = true;
+        scheduleTurnEnd();
+        return;
+    }
     if (!m_visible)
         showWidget();
-    m_backend.x11().raiseWindow(nativeId());
+    if (m_managed)
+        m_managed->raise(nativeId());
+    else if (const std::uint32_t editor = m_backend.entryFrame())
+        m_backend.x11().restackWindow(nativeId(), editor, false);
+    else
+        m_backend.x11().raiseWindow(nativeId());
 }
 
 void X11NativeWindow::showWidget()
 {
+    if (m_managed) {
+        m_managed->prepareMapping(nativeId());
+        // Qt tells the manager where the window goes (WM_NORMAL_HINTS) from
+        // the geometry it knows, which our own moves left behind; a manager
+        // may place the window there before it reads our request.
+        m_widget->setGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size()));
+    }
     m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
     m_visible = true;
     placeAfterMapping();
+    if (m_managed)
+        m_managed->showCopy(m_nativeGeometry);
 }
 
 void X11NativeWindow::placeAfterMapping()
 {
     // Qt may map the window where it last placed it; we moved it since.
-    m_backend.x11().setWindowGeometry(nativeId(), m_nativeGeometry.x(), m_nativeGeometry.y(),
-        m_nativeGeometry.width(), m_nativeGeometry.height());
+    const QPoint at = requestedTopLeft();
+    m_backend.x11().setWindowGeometry(nativeId(), at.x(), at.y(), m_nativeGeometry.width(), m_nativeGeometry.height());
 }
 
 void X11NativeWindow::orderOut()
 {
     if (m_widget && m_visible)
         hideWidget();
+    if (m_managed)
+        m_managed->withdrawn();
     m_visible = false;
+    m_mapDue = false;
 }
 
 void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
@@ -367,12 +450,16 @@ void X11NativeWindow::makeKey()
         m_keyCapable = true;
         retireWidget();
     }
+    ensureWidget();
+    const bool mapped = m_visible && !m_mapDue;
     orderFront();
-    m_widget->activateWindow();
+    if (m_mapDue) {
+        m_mapDue = false;
+        showWidget();
+        m_managed->raise(nativeId());
+    }
     m_widget->setFocus(Qt::ActiveWindowFocusReason);
-    // Qt leaves the focus of unmanaged windows to the window manager, which
-    // does not know them: take it.
-    m_backend.x11().setInputFocus(nativeId());
+    m_managed->takeKeyboard(nativeId(), mapped);
 }
 
 void X11NativeWindow::close()

@@ -6,6 +6,7 @@
 
 #include "platform/internal/BackendOnly.h"
 #include "NoteWidget.h"
+#include "X11ManagedWindow.h"
 #include "X11WindowImage.h"
 #include "X11WindowInput.h"
 #include "X11WindowShape.h"
@@ -47,6 +48,9 @@ public:
     // backend calls it once per turn of the loop, so a window turned back and
     // forth within a tick, or redisplayed unchanged, is drawn once or never.
     void renderIfPending();
+    // What waits for the end of the loop's turn: the image, a mapping of the
+    // editor's window, a look at where its manager put it.
+    void finishTurn();
     // A compositor started or stopped: new shapes and pixels at once.
     void compositorChanged();
 
@@ -66,6 +70,11 @@ private:
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
     void placeAfterMapping();
+    void scheduleTurnEnd();
+    bool hasKeyboard() const;
+    // Where the X window is asked to go: the wanted place, for a managed
+    // window corrected for what its manager does with the request.
+    QPoint requestedTopLeft() const;
     void updateShape();
     const QImage& shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
     // Rows [top, top + rows) of the shown pixels onto the X window; all of
@@ -86,6 +95,8 @@ private:
     X11WindowImage m_image;
     X11WindowShape m_shape;
     std::unique_ptr<NoteWidget> m_widget;
+    // Only for a window that can become key.
+    std::unique_ptr<X11ManagedWindow> m_managed;
     Rect m_frame;
     QRect m_nativeGeometry;
     std::string m_title;
@@ -94,6 +105,8 @@ private:
     bool m_shadow = true;
     bool m_keyCapable = false;
     bool m_closed = false;
+    bool m_mapDue = false;
+    bool m_turnEndDue = false;
     // A rendering is due but waits for the window to come near the root.
     bool m_renderDeferred = false;
     // What Qt selected on the X window, structure events included.

@@ -50,10 +50,17 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
     if (!type)
         return;
     const bool isPress = qe.type() != QEvent::MouseMove;
-    if (isPress)
+    if (isPress) {
         m_backend.currentKeyModifiers(); // refreshes Caps Lock
-    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown)
+        // The release too: compositors count it as the user's latest input,
+        // and refuse activations asked for with an earlier time.
+        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
+    }
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown) {
         m_backend.pressedInOurWindow();
+        if (m_pressHook)
+            m_pressHook();
+    }
     const QPointF global = qe.globalPosition();
     m_backend.notePointerAt(global.x(), global.y());
     Event e = baseEvent(*type, global.x(), global.y());
@@ -67,6 +74,8 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
 void X11WindowInput::postKey(QKeyEvent& qe)
 {
     m_backend.noteXModifierMask(qe.nativeModifiers());
+    if (qe.type() == QEvent::KeyPress)
+        m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
     Event e = keyEvent(qe, m_backend.capsLock());
     e.windowNumber = m_number;
     e.timestamp = m_backend.qtEventLoop().now();

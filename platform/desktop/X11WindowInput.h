@@ -35,6 +35,9 @@ public:
     void postTextInput(const std::string&);
     void postScroll(QWheelEvent&);
     void activationChanged(bool active);
+    // Runs at every press of a mouse button in the window, before the press
+    // is posted.
+    void setPressHook(std::function<void()> hook) { m_pressHook = std::move(hook); }
 
 private:
     Event baseEvent(EventType, double globalX, double globalY) const;
@@ -44,6 +47,7 @@ private:
     int m_number;
     Locator m_locate;
     bool m_wasActive = false;
+    std::function<void()> m_pressHook;
 };
 
 }

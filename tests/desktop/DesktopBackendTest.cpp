@@ -2,7 +2,9 @@
 // server reports and what reaches the windows. Run by tests/e2e/xvfb-session.sh.
 
 #include "DesktopTestSupport.h"
+#include "FakeWindowManager.h"
 
+#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -468,6 +470,83 @@ TEST_F(DesktopTest, TheKeyWindowTakesTheFocusGetsKeysAndHearsWhenTheFocusGoesEls
     EXPECT_FALSE(k->isKeyWindow());
     EXPECT_EQ(k->resigned, 1);
     truth().destroyWindow(other);
+}
+
+TEST_F(DesktopTest, AKeyWindowTheManagerNeverActivatesSaysSoAndStaysOpenWithoutTakingTheKeys)
+{
+    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+        GTEST_SKIP() << "a real window manager runs here; this test needs one that never gives the focus";
+    std::vector<std::string> warnings;
+    setLogSinkForTesting([&](LogLevel level, std::string_view category, std::string_view message) {
+        if (level == LogLevel::Warning)
+            warnings.push_back(std::string(category) + ": " + std::string(message));
+    });
+    const std::uint32_t manager = truth().announceWindowManager();
+    const std::uint32_t other = truth().createForeignWindow(600, 600, 100, 100);
+    truth().focus(other);
+    auto k = shownWindow<KeyableWindow>(makeRect(100, 100, 200, 50));
+    k->makeKeyAndOrderFront();
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    const Date start = loop.now();
+    while (loop.now() < start + 0.3)
+        settle(app);
+    EXPECT_TRUE(warnings.empty()) << "too early to tell: " << warnings.front();
+    while (loop.now() < start + 0.8)
+        settle(app);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("keyboard"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(k->isKeyWindow()) << "the editor stays open for a click";
+    EXPECT_TRUE(truth().isViewable(xWindowOf(*k)));
+    EXPECT_EQ(truth().inputFocus(), other) << "we never take the focus past a window manager";
+
+    desktoptest::runAndSettle(app, "xdotool mousemove 5 5 type --delay 20 'ab'");
+    for (const Event& e : k->events)
+        EXPECT_NE(e.type, EventType::KeyDown) << "a key reached the editor without the focus";
+    setLogSinkForTesting({});
+    truth().withdrawWindowManager(manager);
+    truth().destroyWindow(other);
+}
+
+TEST_F(DesktopTest, UnderAManagerTheKeyWindowIsActivatedLandsWhereAskedAndAClickAsksAgain)
+{
+    // Moves whatever it is asked to move 5 right and 7 down of the request.
+    desktoptest::FakeWindowManager manager(5, 7);
+    if (!manager.running())
+        GTEST_SKIP() << "another window manager runs here";
+    setLogSinkForTesting([](LogLevel, std::string_view, std::string_view) { });
+    EventLoopImplementation& loop = app.backend().eventLoop();
+    auto turn = [&](double seconds) {
+        const Date until = loop.now() + seconds;
+        while (loop.now() < until) {
+            manager.pump();
+            settle(app);
+        }
+    };
+    auto k = std::make_unique<KeyableWindow>(makeRect(100, 100, 200, 50));
+    k->orderFront();
+    k->native().setImage(halfRedImage(200, 50, 200));
+    k->makeKeyAndOrderFront();
+    turn(0.4);
+
+    ASSERT_EQ(manager.activations().size(), 1u);
+    const auto first = manager.activations()[0];
+    EXPECT_EQ(first.window, xWindowOf(*k));
+    EXPECT_EQ(first.source, 1u) << "asked as an application, not as a pager";
+    EXPECT_NE(first.time, 0u);
+    const auto g = truth().geometry(xWindowOf(*k));
+    ASSERT_TRUE(g);
+    auto [x, y] = xPoint(100, 150);
+    EXPECT_EQ((std::pair{g->x, g->y}), (std::pair{x, y})) << "where the manager put it is checked and corrected";
+    EXPECT_EQ(truth().screenPixel(x + 100, y + 25), red) << "the editor is seen";
+
+    click(150, 120);
+    manager.pump();
+    turn(0.1);
+    EXPECT_EQ(manager.activations().size(), 2u) << "a click into an editor without the keyboard asks again";
+    EXPECT_TRUE(k->isKeyWindow());
+    k->orderOut();
+    turn(0.1);
+    setLogSinkForTesting({});
 }
 
 class CountingDelegate : public ApplicationDelegate {

@@ -209,6 +209,24 @@ void XServerTruth::announceActiveWindow(std::uint32_t window)
     sync();
 }
 
+std::uint32_t XServerTruth::announceWindowManager()
+{
+    const std::uint32_t check = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, check, m_root, -100, -100, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const std::uint32_t window : {m_root, check})
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_SUPPORTING_WM_CHECK"),
+            XCB_ATOM_WINDOW, 32, 1, &check);
+    sync();
+    return check;
+}
+
+void XServerTruth::withdrawWindowManager(std::uint32_t check)
+{
+    xcb_delete_property(m_connection, m_root, atom("_NET_SUPPORTING_WM_CHECK"));
+    destroyWindow(check);
+}
+
 void XServerTruth::sync()
 {
     auto r = reply(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -50,6 +50,11 @@ public:
     void focus(std::uint32_t window);
     // What a window manager does when it activates a window.
     void announceActiveWindow(std::uint32_t window);
+    // Says on the root that a window manager runs (_NET_SUPPORTING_WM_CHECK)
+    // when none does: one that never hands out the focus. Answers its check
+    // window, for withdrawWindowManager.
+    std::uint32_t announceWindowManager();
+    void withdrawWindowManager(std::uint32_t check);
     void sync();
 
     std::uint32_t root() const { return m_root; }

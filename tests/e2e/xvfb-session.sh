@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session and always cleans up after it.
 #
-#   xvfb-session.sh [--wm] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND...
+#   xvfb-session.sh [--wm] [--xfwm4] [--kwin-x11] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND...
 #
 # Starts Xvfb on a free display (the server picks it), then openbox with --wm
-# and picom with --compositor; --monitors splits the screen into two RandR
+# (Xfce's xfwm4 instead with --xfwm4, its own compositor off; KWin with
+# --kwin-x11, compositing off) and picom with --compositor; --monitors splits the screen into two RandR
 # monitors side by side (LEFT is primary); --depth16 makes a 16-bit screen
 # without the Composite extension, where no visual has alpha. The command runs with DISPLAY set
 # (and ZUB_XVFB_PID naming the server) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
-# the servers' output (default: discarded).
+# the servers' output (default: discarded). Exits with 77 (skipped) when
+# xfwm4 or kwin_x11 is asked for and not installed.
 set -uo pipefail
 
 wm=0
+wm_program=openbox
 compositor=0
 monitors=0
 depth=(24)
@@ -19,6 +22,8 @@ size=1280x1024
 while [ $# -gt 0 ]; do
     case "$1" in
         --wm) wm=1 ;;
+        --xfwm4) wm=1; wm_program=xfwm4 ;;
+        --kwin-x11) wm=1; wm_program=kwin_x11 ;;
         --compositor) compositor=1; wm=1 ;;
         --monitors) monitors=1 ;;
         --depth16) depth=(16 -extension Composite) ;;
@@ -28,7 +33,11 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND..." >&2; exit 2; }
+if [ "$wm_program" != openbox ] && ! command -v "$wm_program" >/dev/null; then
+    echo "xvfb-session.sh: skipped: $wm_program is not installed (scripts/apt-packages-optional.txt)" >&2
+    exit 77
+fi
+[ $# -gt 0 ] || { echo "usage: xvfb-session.sh [--wm] [--xfwm4] [--kwin-x11] [--compositor] [--monitors] [--depth16] [--size WxH] -- COMMAND..." >&2; exit 2; }
 
 log=${ZUB_SESSION_LOG:-/dev/null}
 pids=()
@@ -83,9 +92,26 @@ if [ "$monitors" -eq 1 ]; then
     xrandr --setmonitor RIGHT "$w/338x$h/270+$w+0" none >>"$log" 2>&1
 fi
 if [ "$wm" -eq 1 ]; then
-    openbox --sm-disable >>"$log" 2>&1 &
+    if [ "$wm_program" != openbox ]; then
+        # xfwm4 reads its settings through xfconfd, which the session bus
+        # starts; KWin wants a session bus too.
+        busfile=$(mktemp)
+        dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$busfile" >>"$log" 2>&1 &
+        pids+=($!)
+        waitfor dbus-daemon test -s "$busfile" || exit 1
+        DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$busfile")
+        export DBUS_SESSION_BUS_ADDRESS
+        rm -f "$busfile"
+        if [ "$wm_program" = xfwm4 ]; then
+            xfwm4 --compositor=off --sm-client-disable >>"$log" 2>&1 &
+        else
+            KWIN_COMPOSE=N kwin_x11 >>"$log" 2>&1 &
+        fi
+    else
+        openbox --sm-disable >>"$log" 2>&1 &
+    fi
     pids+=($!)
-    waitfor openbox sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
+    waitfor "$wm_program" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
 fi
 if [ "$compositor" -eq 1 ]; then
     picom --backend xrender --no-fading-openclose >>"$log" 2>&1 &
