@@ -3,6 +3,7 @@
 #include "AppController.h"
 
 #include "platform/Application.h"
+#include "platform/UserDefaults.h"
 
 platform::CommandReply CommandHandler::perform(AppController& controller, const platform::CommandRequest& request)
 {
@@ -18,10 +19,18 @@ platform::CommandReply CommandHandler::perform(AppController& controller, const 
         platform::Application::shared().activated();
         controller.addNote(request.text);
         return {};
-    case Kind::Quit:
+    case Kind::Quit: {
         // As the menu's Quit: the application saves through its delegate.
+        // Saved here first too, so that whoever asked hears of a failure:
+        // a notice of ours would go with the program.
+        controller.textDidEndEditing();
+        const auto& failure = platform::UserDefaults::standardUserDefaults().saveFailure();
+        const std::string reason = failure ? failure->reason : std::string();
         platform::Application::shared().terminate();
+        if (failure)
+            return {false, "quits, but cannot save the notes (" + reason + "); it tries a rescue copy and says where on its stderr"};
         return {};
+    }
     }
     return {false, "unknown command"};
 }

@@ -72,8 +72,14 @@ std::variant<Options, std::string> parseOptions(int argc, char** argv)
     const QCommandLineOption version("version");
     parser.addOptions({newNote, quit, help, version});
     parser.addPositionalArgument("TEXT", "the new note's text", "[TEXT]");
-    if (!parser.parse(arguments))
-        return parser.errorText().toStdString();
+    // "-1 milk" is one unknown option, not the six of its letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(arguments)) {
+        std::string error = parser.errorText().toStdString();
+        if (parser.isSet(newNote) && !parser.unknownOptionNames().isEmpty())
+            error += " A TEXT that starts with '-' follows '--': zub --new-note -- '-1 milk'";
+        return error;
+    }
 
     Options options;
     if (parser.isSet(help)) {
@@ -129,7 +135,9 @@ std::string runningZub(const platform::SingleInstance& instance)
 
 int reportAnswer(const platform::SingleInstance& instance, const Options& options, const platform::CommandReply& reply)
 {
-    if (!reply.ok) {
+    // A quit that could not save still quits: wait for it, then say so.
+    const bool quitUnsaved = !reply.ok && options.action == Options::Action::Quit;
+    if (!reply.ok && !quitUnsaved) {
         platform::logWarning(logInstance, "the running " + runningZub(instance) + " refused: " + reply.message);
         return exitUnreachable;
     }
@@ -145,6 +153,10 @@ int reportAnswer(const platform::SingleInstance& instance, const Options& option
             }
             std::this_thread::sleep_for(retryPause);
         }
+    }
+    if (quitUnsaved) {
+        platform::logWarning(logInstance, runningZub(instance) + " " + reply.message);
+        return exitUnreachable;
     }
     return 0;
 }

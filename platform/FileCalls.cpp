@@ -11,7 +11,9 @@ namespace {
 
 FileCalls& current()
 {
-    static FileCalls calls = FileCalls::system();
+    // Never destroyed: the defaults save what is left at exit through it,
+    // after the objects made later than them are gone.
+    static FileCalls& calls = *new FileCalls(FileCalls::system());
     return calls;
 }
 

@@ -1,4 +1,5 @@
 #include "JsonReader.h"
+#include "internal/Utf8.h"
 
 #include <charconv>
 #include <cstring>
@@ -7,6 +8,8 @@
 namespace platform {
 
 namespace {
+
+using internal::appendUtf8;
 
 // The one key of the object that stands for a data value on disk.
 constexpr std::string_view dataKey = "data";
@@ -39,25 +42,6 @@ std::optional<Data> decodeBase64(const std::string& text)
     if (padding > 2)
         return std::nullopt;
     return out;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // The length of the well-formed UTF-8 sequence at `s`, 0 when there is none.

@@ -40,7 +40,9 @@ struct LogState {
 
 LogState& state()
 {
-    static LogState s;
+    // Never destroyed: destructors of other objects that outlive main, the
+    // defaults saving what is left at exit among them, still log.
+    static LogState& s = *new LogState;
     return s;
 }
 

@@ -49,6 +49,26 @@ bool isPrivateRuntimeDir(const char* dir)
     return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+enum class Attempt { Locked, Held, Unavailable };
+
+// An exclusive lock without waiting; errno tells why it is Unavailable.
+Attempt tryLock(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Attempt::Locked;
+    return errno == EWOULDBLOCK ? Attempt::Held : Attempt::Unavailable;
+}
+
+// Closes `fd` (which may be -1) after asking whether another process locks it.
+bool isLockedElsewhere(int fd)
+{
+    if (fd < 0)
+        return false;
+    const bool held = tryLock(fd) == Attempt::Held;
+    ::close(fd);
+    return held;
+}
+
 }
 
 SingleInstance::SingleInstance(std::filesystem::path configFolder)
@@ -64,6 +84,8 @@ SingleInstance::~SingleInstance()
     // file while a second still waits on the old one.
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 std::filesystem::path SingleInstance::lockPath() const
@@ -73,8 +95,22 @@ std::filesystem::path SingleInstance::lockPath() const
 
 SingleInstance::Lock SingleInstance::acquire()
 {
-    if (m_lockFd >= 0)
+    if (holdsLock())
         return Lock::Acquired;
+    // The folder itself is locked too: that lock needs no file made, so a
+    // folder that cannot be written to still keeps a second launch out, also
+    // once it can be written again and the second one would lock a new file.
+    int folderFd = ::open(m_configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        const Attempt folder = tryLock(folderFd);
+        if (folder != Attempt::Locked) {
+            ::close(folderFd);
+            folderFd = -1;
+        }
+        if (folder == Attempt::Held)
+            return Lock::HeldElsewhere;
+        // Otherwise the file decides alone: NFS, for one, locks no folder.
+    }
     const std::string path = lockPath().string();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A lock file we may only read (a read-only folder) still takes a lock.
@@ -82,15 +118,19 @@ SingleInstance::Lock SingleInstance::acquire()
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         m_error = "cannot open " + path + ": " + std::strerror(errno);
-        return Lock::Failed;
+        return holdFolderOnly(folderFd);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const Attempt file = tryLock(fd);
+    if (file != Attempt::Locked) {
         const int reason = errno;
         ::close(fd);
-        if (reason == EWOULDBLOCK)
+        if (file == Attempt::Held) {
+            if (folderFd >= 0)
+                ::close(folderFd);
             return Lock::HeldElsewhere;
+        }
         m_error = "cannot lock " + path + ": " + std::strerror(reason);
-        return Lock::Failed;
+        return holdFolderOnly(folderFd);
     }
     // Who holds it and where it listens, for later launches. The lock itself
     // is the truth, and a lock whose file cannot be written is still a lock.
@@ -98,19 +138,26 @@ SingleInstance::Lock SingleInstance::acquire()
     [[maybe_unused]] const bool written = ::ftruncate(fd, 0) == 0
         && ::pwrite(fd, about.data(), about.size(), 0) == ssize_t(about.size());
     m_lockFd = fd;
+    m_folderFd = folderFd;
+    return Lock::Acquired;
+}
+
+SingleInstance::Lock SingleInstance::holdFolderOnly(int folderFd)
+{
+    if (folderFd < 0)
+        return Lock::Failed;
+    // Later launches then find no holder named in the file, and look for
+    // the socket where they would put it themselves.
+    m_folderFd = folderFd;
     return Lock::Acquired;
 }
 
 bool SingleInstance::isHeldElsewhere() const
 {
-    if (m_lockFd >= 0)
+    if (holdsLock())
         return false;
-    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return isLockedElsewhere(::open(m_configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        || isLockedElsewhere(::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 }
 
 std::string SingleInstance::lockFileLine(int index) const

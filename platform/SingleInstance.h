@@ -1,8 +1,8 @@
 #pragma once
 
 // One running program per config folder. The first launch takes an
-// exclusive lock on a file beside the defaults and holds it for its whole
-// life (the kernel lets go of it when the process ends, however it ends);
+// exclusive lock on a file beside the defaults, and on the folder itself,
+// and holds them for its whole life (the kernel lets go of it when the process ends, however it ends);
 // a later launch finds the lock taken and talks to the holder over its
 // command socket instead of starting a second program on the same notes.
 // The lock decides, not the display: two X displays of one user with one
@@ -26,7 +26,7 @@ public:
     // Takes the lock without waiting. Once acquired it stays until this
     // object goes; `error` says why it Failed.
     Lock acquire();
-    bool holdsLock() const { return m_lockFd >= 0; }
+    bool holdsLock() const { return m_lockFd >= 0 || m_folderFd >= 0; }
     // Asks again, without keeping the lock, whether another process holds it.
     bool isHeldElsewhere() const;
     // The process id the holder wrote into the lock file; 0 when unknown.
@@ -51,9 +51,12 @@ public:
 private:
     // The lock file's lines: the holder's process id, its socket's path.
     std::string lockFileLine(int index) const;
+    // Acquired on the folder's lock alone, when there is one; else Failed.
+    Lock holdFolderOnly(int folderFd);
 
     std::filesystem::path m_configFolder;
     int m_lockFd = -1;
+    int m_folderFd = -1;
     std::string m_error;
 };
 

@@ -622,6 +622,11 @@ std::optional<fs::path> UserDefaults::newerRescueCopy() const
             std::string name = entry.path().filename().string();
             if (!name.starts_with(rescuePrefix) || !name.ends_with(jsonSuffix))
                 continue;
+            // The temporary folder is everyone's: another user's copy is
+            // neither ours to tell of nor readable.
+            struct stat st;
+            if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+                continue;
             auto time = entry.last_write_time(ec);
             if (ec || (!noFile && time <= since) || (newest && time <= newestTime))
                 continue;

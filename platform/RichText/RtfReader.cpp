@@ -1,4 +1,5 @@
 #include "RtfReader.h"
+#include "../internal/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@
 namespace platform {
 
 namespace {
+
+using internal::appendUtf8;
 
 // Deeper nesting than this is read as if flat: no real document comes near,
 // and it keeps hostile input from growing the state stack without bound.
@@ -57,27 +60,6 @@ char32_t fromCodePage(unsigned char byte)
     if (byte >= 0x80 && byte < 0xA0)
         return cp1252High[byte - 0x80];
     return byte;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 bool isLetter(char c)

@@ -45,6 +45,11 @@ for args in "--bogus" "stray" "--new-note one two" "--new-note x --quit" "-x"; d
     [ "$rc" -eq 2 ] || fail "zub $args: status $rc, not 2"
     grep -q '^Usage: zub' "$work/err" || fail "zub $args: no usage message: $(cat "$work/err")"
 done
+# A text that looks like an option: one unknown option, and the way out.
+rc=0
+env -u DISPLAY "$zub" --new-note "-1 milk" 2>"$work/err" || rc=$?
+[ "$rc" -eq 2 ] && grep -qF "'1 milk'" "$work/err" && grep -qF -- "--new-note -- " "$work/err" \
+    || fail "zub --new-note '-1 milk': status $rc, $(cat "$work/err")"
 [ ! -e "$XDG_CONFIG_HOME/zub/zub.lock" ] || fail "help or a usage error touched the lock"
 [ -z "$(socket_file)" ] || fail "help or a usage error made a socket"
 

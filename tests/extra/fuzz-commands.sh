@@ -4,28 +4,14 @@
 # the corpus with one request of every kind; fails on any crash, hang,
 # sanitizer report or broken read-back.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+name=fuzz-commands
+target=zub_fuzz_commands
 seconds=${FUZZ_SECONDS:-10}
-build=build-fuzz
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DZUB_BUILD_FUZZ=ON -DZUB_BUILD_DESKTOP=OFF -DZUB_BUILD_TESTS=OFF -DZUB_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target zub_fuzz_commands -j "$(nproc)"
-
-corpus=$(mktemp -d)
-artifacts=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-printf 'activate\n' >"$corpus/activate"
-printf 'quit\n' >"$corpus/quit"
-printf 'new-note\n' >"$corpus/editor"
-printf 'new-note 12\nGr\xc3\xbc\xc3\x9fe\nzwei' >"$corpus/text"
-
-if "$build/tests/fuzz/zub_fuzz_commands" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-    -max_len=70000 -artifact_prefix="$artifacts/" -print_final_stats=0 "$corpus" 2> "$artifacts/log.txt"; then
-    echo "fuzz-commands: no failure in ${seconds} s"
-    rm -rf "$artifacts"
-else
-    tail -40 "$artifacts/log.txt"
-    echo "fuzz-commands: failure; inputs kept in $artifacts"
-    exit 1
-fi
+max_len=70000
+seed() {
+    printf 'activate\n' >"$1/activate"
+    printf 'quit\n' >"$1/quit"
+    printf 'new-note\n' >"$1/editor"
+    printf 'new-note 12\nGr\xc3\xbc\xc3\x9fe\nzwei' >"$1/text"
+}
+source "$(dirname "$0")/../fuzz/run-fuzzer.sh"

@@ -6,7 +6,12 @@
 #include "HeadView.h"
 #include "TextInputWindow.h"
 
+#include "platform/FileCalls.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 
 namespace {
 
@@ -130,6 +135,38 @@ TEST_F(CommandHandlerTest, QuitEndsTheApplicationAsTheMenuDoesSavingFirst)
     EXPECT_TRUE(launched);
     EXPECT_FALSE(m_app->isRunning());
     EXPECT_EQ(savedOnDisk(0), "retyped") << "the text being typed is saved too";
+}
+
+TEST_F(CommandHandlerTest, AQuitThatCannotSaveQuitsAndSaysSo)
+{
+    // Rescue copies, should one be written, stay with the test.
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const std::optional<std::string> previousStateHome = stateHome ? std::optional<std::string>(stateHome) : std::nullopt;
+    ::setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
+    launch();
+    perform(Kind::NewNote, "unsaved");
+    platform::FileCalls readOnly = platform::FileCalls::system();
+    readOnly.open = [](const char* path, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::open(path, flags, mode);
+    };
+    platform::setFileCallsForTesting(readOnly);
+    controller.zubArray().back()->doubleClick();
+    type("retyped");
+    const platform::CommandReply reply = perform(Kind::Quit);
+    platform::resetFileCallsForTesting();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_NE(reply.message.find("cannot save"), std::string::npos) << reply.message;
+    EXPECT_NE(reply.message.find("Permission denied"), std::string::npos) << "the reason: " << reply.message;
+    m_app->run();
+    EXPECT_FALSE(m_app->isRunning()) << "it quits all the same";
+    if (previousStateHome)
+        ::setenv("XDG_STATE_HOME", previousStateHome->c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
 }
 
 }

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -79,29 +80,23 @@ struct FailureRow {
     std::function<void(FileCalls&, int error)> breakCalls;
 };
 
+// Files are read as ever, but none can be made.
+void refuseNewFiles(FileCalls& c, int error)
+{
+    c.open = [error](const char* p, int f, mode_t m) {
+        if (f & O_CREAT) {
+            errno = error;
+            return -1;
+        }
+        return ::open(p, f, m);
+    };
+}
+
 std::vector<FailureRow> failureRows()
 {
     return {
-        {"read-only folder", EACCES,
-         [](FileCalls& c, int e) {
-             c.open = [e](const char* p, int f, mode_t m) {
-                 if (f & O_CREAT) {
-                     errno = e;
-                     return -1;
-                 }
-                 return ::open(p, f, m);
-             };
-         }},
-        {"read-only filesystem", EROFS,
-         [](FileCalls& c, int e) {
-             c.open = [e](const char* p, int f, mode_t m) {
-                 if (f & O_CREAT) {
-                     errno = e;
-                     return -1;
-                 }
-                 return ::open(p, f, m);
-             };
-         }},
+        {"read-only folder", EACCES, refuseNewFiles},
+        {"read-only filesystem", EROFS, refuseNewFiles},
         {"full filesystem", ENOSPC,
          [](FileCalls& c, int e) {
              c.write = [e](int, const void*, size_t) -> ssize_t {
@@ -343,6 +338,15 @@ TEST_F(HostileDiskTest, RescueCopiesAndDailyBackups)
     EXPECT_EQ(UserDefaults(*rescue).stringForKey("note"), "unsaved");
     EXPECT_EQ(UserDefaults(file).newerRescueCopy(), rescue);
 
+    // Another user's copy, newer still, in a folder everyone shares.
+    const fs::path theirs = dir / "runtime" / "zub-defaults-rescue-29991231-235959-1.json";
+    fs::create_directories(theirs.parent_path());
+    writeFile(theirs, "{}");
+    if (::geteuid() == 0 && ::chown(theirs.c_str(), 65534, 65534) == 0) {
+        EXPECT_EQ(UserDefaults(file).newerRescueCopy(), rescue) << "not ours to tell of";
+    }
+    fs::remove(theirs);
+
     // The first rescue folder taken by a file: the next one serves.
     fs::remove_all(dir / "state");
     writeFile(dir / "state", "in the way");
@@ -369,4 +373,40 @@ TEST_F(HostileDiskTest, RescueCopiesAndDailyBackups)
     EXPECT_EQ(kept.back(), backup->filename().string());
 }
 
+}
+
+// The process's defaults object saves what is left unsaved when the process
+// exits, after the logging and the file calls it needs were made: they must
+// still be there for it, whatever order the exit takes things down in.
+TEST(HostileDiskExitTest, WhatIsLeftUnsavedAtExitIsTriedOnceMoreAndToldOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto toldOnce = [](const std::string& err) {
+        std::size_t count = 0;
+        for (std::size_t at = err.find("cannot save"); at != std::string::npos; at = err.find("cannot save", at + 1))
+            ++count;
+        return count == 1;
+    };
+    // The child runs this test afresh; it finds the folder in its environment.
+    constexpr const char* folderVariable = "ZUB_TEST_EXIT_FOLDER";
+    if (!std::getenv(folderVariable)) {
+        char pattern[] = "/tmp/zub-exit-XXXXXX";
+        ::setenv(folderVariable, ::mkdtemp(pattern), 1);
+    }
+    const fs::path folder = std::getenv(folderVariable);
+    EXPECT_EXIT(
+        {
+            // A fresh process: the defaults object comes first, then the
+            // file calls and the log, as in the program.
+            UserDefaults::setStandardUserDefaults(std::make_unique<UserDefaults>(folder / "defaults.json"));
+            FileCalls readOnly = FileCalls::system();
+            refuseNewFiles(readOnly, EACCES);
+            setFileCallsForTesting(readOnly);
+            UserDefaults::standardUserDefaults().setObjectForKey(Value("typed"), "note");
+            UserDefaults::standardUserDefaults().synchronize();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Truly(toldOnce));
+    fs::remove_all(folder);
+    ::unsetenv(folderVariable);
 }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,10 +109,29 @@ TEST_F(SingleInstanceTest, TheLockGoesWithAProcessThatIsKilled)
     ::close(ready[1]);
 }
 
-TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedFailsWithTheReason)
+TEST_F(SingleInstanceTest, AFolderWhereNoLockFileCanBeMadeStillKeepsASecondOut)
 {
-    // A folder where the lock file should be.
+    // A folder where the lock file should be: no file can be made there, as
+    // in a config folder that cannot be written to (which root could write).
     fs::create_directories(config / "zub.lock");
+    SingleInstance first(config);
+    ASSERT_EQ(first.acquire(), SingleInstance::Lock::Acquired) << first.error();
+    SingleInstance second(config);
+    EXPECT_EQ(second.acquire(), SingleInstance::Lock::HeldElsewhere);
+    EXPECT_TRUE(second.isHeldElsewhere());
+
+    // Writable again: a lock file can be made now, and the first still holds.
+    fs::remove(config / "zub.lock");
+    SingleInstance third(config);
+    EXPECT_EQ(third.acquire(), SingleInstance::Lock::HeldElsewhere);
+    EXPECT_TRUE(third.isHeldElsewhere());
+}
+
+TEST_F(SingleInstanceTest, AConfigFolderThatCannotBeMadeFailsWithTheReason)
+{
+    // A file where the config folder's parent should be.
+    fs::create_directories(config.parent_path().parent_path());
+    std::ofstream(config.parent_path()).put('x');
     SingleInstance instance(config);
     EXPECT_EQ(instance.acquire(), SingleInstance::Lock::Failed);
     EXPECT_NE(instance.error().find("zub.lock"), std::string::npos) << instance.error();
