@@ -450,7 +450,6 @@ void AppController::setup()
     m_text->setHorizontallyResizable(false);
     m_text->setVerticallyResizable(true);
     m_text->setRichText(false);
-    m_text->setImportsGraphics(false);
     m_text->sizeToFit();
     m_text->setFieldEditor(true);
 
@@ -1279,7 +1278,7 @@ void AppController::loadColorTable()
     platform::Color frame = ColorCheckbox::convertColorSpace(platform::Color::darkGrayColor());
     for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
         auto item = std::make_unique<platform::MenuItem>(
-            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); }, "");
+            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); });
         item->setTag(colorTagBase + int(i));
         item->setImage(ColorCheckbox::roundedBoxSizeCurveFrameColor(m_colorTable[i].color, swatchSize, swatchCurve, frame));
         m_colorMenu->addItem(std::move(item));
@@ -1312,7 +1311,7 @@ void AppController::menuSelected(platform::MenuItem& item)
         return;
     // The views name the window the menu opened for as its delegate.
     platform::Menu* menu = item.menu();
-    auto* window = static_cast<ZubWindow*>(menu ? menu->delegate() : nullptr);
+    auto* window = dynamic_cast<ZubWindow*>(menu ? menu->delegate() : nullptr);
     if (window)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");

@@ -5,16 +5,15 @@
 
 namespace platform {
 
-MenuItem::MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent)
+MenuItem::MenuItem(std::string title, std::function<void(MenuItem&)> action)
     : m_title(std::move(title))
     , m_action(std::move(action))
-    , m_keyEquivalent(std::move(keyEquivalent))
 {
 }
 
 std::unique_ptr<MenuItem> MenuItem::separatorItem()
 {
-    auto item = std::make_unique<MenuItem>(std::string(), nullptr, std::string());
+    auto item = std::make_unique<MenuItem>(std::string(), nullptr);
     item->m_separator = true;
     item->m_enabled = false;
     return item;

@@ -11,13 +11,14 @@
 namespace platform {
 
 class Menu;
+class Window;
 
 class MenuItem {
 public:
-    MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent);
+    // No key equivalents: menus here open by the mouse only.
+    MenuItem(std::string title, std::function<void(MenuItem&)> action);
 
     const std::string& title() const { return m_title; }
-    const std::string& keyEquivalent() const { return m_keyEquivalent; }
     int tag() const { return m_tag; }
     void setTag(int t) { m_tag = t; }
     const std::optional<Image>& image() const { return m_image; }
@@ -39,7 +40,6 @@ private:
     friend class Menu;
     std::string m_title;
     std::function<void(MenuItem&)> m_action;
-    std::string m_keyEquivalent;
     std::optional<Image> m_image;
     Menu* m_menu = nullptr;
     int m_tag = 0;
@@ -48,8 +48,8 @@ private:
     bool m_separator = false;
 };
 
-// A list of items. Its delegate is an opaque pointer that the opener sets and
-// the chosen item's action reads (the window a context menu was opened for).
+// A list of items. Its delegate is the window a context menu was opened for:
+// the opener sets it, the chosen item's action reads it.
 class Menu {
 public:
     explicit Menu(std::string title = {});
@@ -60,8 +60,8 @@ public:
     MenuItem* itemWithTag(int tag) const;
     int numberOfItems() const { return int(m_items.size()); }
 
-    void* delegate() const { return m_delegate; }
-    void setDelegate(void* d) { m_delegate = d; }
+    Window* delegate() const { return m_delegate; }
+    void setDelegate(Window* w) { m_delegate = w; }
     const std::string& title() const { return m_title; }
 
     // Shows the menu at the mouse without blocking (desktop: a real popup).
@@ -70,7 +70,7 @@ public:
 private:
     std::string m_title;
     std::vector<std::unique_ptr<MenuItem>> m_items;
-    void* m_delegate = nullptr;
+    Window* m_delegate = nullptr;
 };
 
 }

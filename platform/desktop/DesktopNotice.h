@@ -5,6 +5,8 @@
 // window of ours, always on top, that the user closes. Each notice replaces
 // the one before, in the service and in the window alike.
 
+#include "platform/internal/BackendOnly.h"
+
 #include <QObject>
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 // The desktop backend: Qt 6 Widgets on the X server (xcb platform).
 
+#include "platform/internal/BackendOnly.h"
 #include "X11EventFilter.h"
 #include "DesktopNotice.h"
 #include "DesktopStatusItem.h"
@@ -129,7 +130,9 @@ private:
     // In X coordinates: the screens may change while the pointer rests.
     // In X pixels.
     QPointF m_mouse;
-    bool m_active = false;
+    // A program starts active (Application::run reports it); another
+    // program's window becoming active ends that, our next press begins it again.
+    bool m_active = true;
     std::uint32_t m_lastUserTime = 0;
     std::uint32_t m_entryFrame = 0;
 };

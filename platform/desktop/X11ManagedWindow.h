@@ -13,6 +13,7 @@
 // window of its own laid exactly over the managed one and above our notes.
 // It never takes the keyboard; its mouse events are the editor's.
 
+#include "platform/internal/BackendOnly.h"
 #include "NoteWidget.h"
 
 #include <QPoint>

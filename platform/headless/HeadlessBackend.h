@@ -57,9 +57,14 @@ public:
 
     // Every SystemSoundPlay number, in order.
     std::vector<int> playedSounds;
+    // Off by default: benchmarks move windows millions of times.
+    bool recordFrameHistory = false;
 
     struct NativeState {
         platform::Rect frame;
+        // Every frame the window was given while recordFrameHistory was on,
+        // in order: how a move was made.
+        std::vector<platform::Rect> frameHistory;
         bool visible = false;
         std::string title;
         // In window-server space, as the window is shown now.
