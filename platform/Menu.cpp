@@ -5,9 +5,10 @@
 
 namespace platform {
 
-MenuItem::MenuItem(std::string title, std::function<void(MenuItem&)> action)
+MenuItem::MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent)
     : m_title(std::move(title))
     , m_action(std::move(action))
+    , m_keyEquivalent(std::move(keyEquivalent))
 {
 }
 

@@ -15,10 +15,12 @@ class Window;
 
 class MenuItem {
 public:
-    // No key equivalents: menus here open by the mouse only.
-    MenuItem(std::string title, std::function<void(MenuItem&)> action);
+    // The key equivalent is only shown beside the title (the editor's menu
+    // names its shortcuts); the keys themselves are handled by the editor.
+    MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent = {});
 
     const std::string& title() const { return m_title; }
+    const std::string& keyEquivalent() const { return m_keyEquivalent; }
     int tag() const { return m_tag; }
     void setTag(int t) { m_tag = t; }
     const std::optional<Image>& image() const { return m_image; }
@@ -40,6 +42,7 @@ private:
     friend class Menu;
     std::string m_title;
     std::function<void(MenuItem&)> m_action;
+    std::string m_keyEquivalent;
     std::optional<Image> m_image;
     Menu* m_menu = nullptr;
     int m_tag = 0;
