@@ -5,11 +5,13 @@
 
 #include "platform/Application.h"
 #include "platform/Coordinates.h"
+#include "platform/Workspace.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
 
 #include <cmath>
@@ -148,6 +150,27 @@ void X11Backend::setClipboardString(const std::string& text)
 bool X11Backend::openURL(const std::string& url)
 {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+void X11Backend::showNotice(const Notice& notice)
+{
+    QRect keepClear;
+    if (!notice.keepClear.isEmpty()) {
+        const Point topLeft = xTopLeftFromSystem(m_screens.mainPlacement(), notice.keepClear);
+        // Qt places its windows in its own pixels, the X server's divided by the scale.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double scale = screen ? screen->devicePixelRatio() : 1.0;
+        keepClear = QRectF(topLeft.x / scale, topLeft.y / scale, notice.keepClear.size.width / scale,
+            notice.keepClear.size.height / scale).toAlignedRect();
+    }
+    m_notice.show(notice.title, notice.message, notice.allClear, keepClear);
+    raiseNotice();
+}
+
+void X11Backend::raiseNotice()
+{
+    if (const std::uint32_t window = noticeWindow())
+        m_x11.raiseWindow(window);
 }
 
 void X11Backend::activeWindowChanged()

@@ -48,7 +48,7 @@ public:
     std::string clipboardString() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
-    void showNotice(const std::string& title, const std::string& message) override { m_notice.show(title, message); }
+    void showNotice(const Notice& notice) override;
     bool isSystemTrayAvailable() override { return DesktopStatusItem::isSystemTrayAvailable(); }
     bool showStatusItem(StatusItem& item) override { return m_statusItem.show(item); }
     void removeStatusItem(StatusItem& item) override { m_statusItem.remove(item); }
@@ -72,6 +72,11 @@ public:
     // below it.
     void setEntryFrame(std::uint32_t frame) { m_entryFrame = frame; }
     std::uint32_t entryFrame() const { return m_entryFrame; }
+    // Our notice's window while it shows, else 0: it stands above all our
+    // other windows, the editor too, and goes to the top again after each
+    // restacking of theirs that could cover it.
+    std::uint32_t noticeWindow() const { return m_notice.windowShown(); }
+    void raiseNotice();
     // The X time of the user's last press or key in one of our windows:
     // window managers weigh it before they give a window the focus.
     void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }

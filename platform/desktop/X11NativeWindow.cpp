@@ -356,6 +356,8 @@ void X11NativeWindow::orderFront()
         m_managed->raise(nativeId());
     else if (const std::uint32_t editor = m_backend.entryFrame())
         m_backend.x11().restackWindow(nativeId(), editor, false);
+    else if (const std::uint32_t notice = m_backend.noticeWindow())
+        m_backend.x11().restackWindow(nativeId(), notice, false);
     else
         m_backend.x11().raiseWindow(nativeId());
 }
