@@ -55,6 +55,8 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
         deleteRetiredWidgets();
         if (!m_motionReported)
             m_mouseKnown = false;
+        if (m_noticeRaiseDue)
+            raiseNotice();
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
@@ -169,7 +171,8 @@ void X11Backend::showNotice(const Notice& notice)
 
 void X11Backend::raiseNotice()
 {
-    if (const std::uint32_t window = noticeWindow())
+    m_noticeRaiseDue = false;
+    if (const std::uint32_t window = m_notice.windowShown())
         m_x11.raiseWindow(window);
 }
 

@@ -72,11 +72,9 @@ public:
     // below it.
     void setEntryFrame(std::uint32_t frame) { m_entryFrame = frame; }
     std::uint32_t entryFrame() const { return m_entryFrame; }
-    // Our notice's window while it shows, else 0: it stands above all our
-    // other windows, the editor too, and goes to the top again after each
-    // restacking of theirs that could cover it.
-    std::uint32_t noticeWindow() const { return m_notice.windowShown(); }
-    void raiseNotice();
+    // One of our windows was shown or restacked: our notice, while it shows,
+    // goes to the top again at the end of the turn, above them all.
+    void ourStackChanged() { m_noticeRaiseDue = true; }
     // The X time of the user's last press or key in one of our windows:
     // window managers weigh it before they give a window the focus.
     void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }
@@ -102,6 +100,7 @@ private:
     void compositorChanged(bool running);
     void deleteRetiredWidgets();
     void renderPendingWindows();
+    void raiseNotice();
 
     std::unique_ptr<QApplication> m_app;
     QtEventLoop m_eventLoop;
@@ -129,6 +128,7 @@ private:
     bool m_active = false;
     std::uint32_t m_lastUserTime = 0;
     std::uint32_t m_entryFrame = 0;
+    bool m_noticeRaiseDue = false;
 };
 
 }

@@ -52,7 +52,6 @@ void X11ManagedWindow::showCopy(const QRect& geometry)
     m_copy->setGeometry(geometry);
     m_copy->show();
     m_backend.x11().raiseWindow(copyId());
-    m_backend.raiseNotice();
 }
 
 void X11ManagedWindow::hideCopy() { m_copy->hide(); }
@@ -115,21 +114,21 @@ void X11ManagedWindow::raise(std::uint32_t window)
 {
     X11Connection& x11 = m_backend.x11();
     x11.raiseWindow(window);
+    m_backend.ourStackChanged();
     const std::uint32_t frame = x11.topLevelAncestor(window);
     m_backend.setEntryFrame(frame);
-    if (frame) {
-        bool aboveFrame = false;
-        // Bottom to top: each goes directly below the frame, above the one before.
-        for (const std::uint32_t child : x11.rootChildren()) {
-            if (child == frame)
-                aboveFrame = true;
-            else if (aboveFrame && m_backend.eventFilter().isOurWindow(child))
-                x11.restackWindow(child, frame, false);
-        }
+    if (!frame)
+        return;
+    bool aboveFrame = false;
+    // Bottom to top: each goes directly below the frame, above the one before.
+    for (const std::uint32_t child : x11.rootChildren()) {
+        if (child == frame)
+            aboveFrame = true;
+        else if (aboveFrame && m_backend.eventFilter().isOurWindow(child))
+            x11.restackWindow(child, frame, false);
     }
-    if (frame && m_copy->isVisible())
+    if (m_copy->isVisible())
         x11.raiseWindow(copyId());
-    m_backend.raiseNotice();
 }
 
 void X11ManagedWindow::takeKeyboard(std::uint32_t window, bool mapped)

@@ -352,12 +352,11 @@ void X11NativeWindow::orderFront()
     }
     if (!m_visible)
         showWidget();
+    m_backend.ourStackChanged();
     if (m_managed)
         m_managed->raise(nativeId());
     else if (const std::uint32_t editor = m_backend.entryFrame())
         m_backend.x11().restackWindow(nativeId(), editor, false);
-    else if (const std::uint32_t notice = m_backend.noticeWindow())
-        m_backend.x11().restackWindow(nativeId(), notice, false);
     else
         m_backend.x11().raiseWindow(nativeId());
 }
@@ -373,6 +372,7 @@ void X11NativeWindow::showWidget()
     }
     m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
+    m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();
     if (m_managed)
@@ -411,6 +411,7 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     if (!m_visible)
         showWidget();
     m_backend.x11().restackWindow(nativeId(), sibling.nativeId(), above);
+    m_backend.ourStackChanged();
 }
 
 void X11NativeWindow::orderBelowForeign(ForeignWindowID foreign)
