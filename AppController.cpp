@@ -593,6 +593,8 @@ void AppController::updateFamilyFor(ZubWindow* window)
 {
     if (!window)
         return;
+    m_heightsBelow.clear();
+    m_lowestBelow.clear();
     if (ZubWindow* below = window->parent())
         below->setChild(nullptr);
     window->setParent(nullptr);
@@ -714,6 +716,11 @@ void AppController::scheduleTick()
 void AppController::moving()
 {
     bool moved = false;
+    // Within one pass only a topple re-links windows (and forgets what was
+    // summed); heights do not change while windows fall.
+    m_heightsBelow.clear();
+    m_lowestBelow.clear();
+    m_summingHeightsBelow = true;
     // The length is read anew each turn: a step may set later windows moving.
     for (std::size_t i = 0; i < m_zubArray.size(); ++i) {
         ZubWindow* window = m_zubArray[i].get();
@@ -722,6 +729,9 @@ void AppController::moving()
             moved = true;
         }
     }
+    m_summingHeightsBelow = false;
+    m_heightsBelow.clear();
+    m_lowestBelow.clear();
     if (moved) {
         scheduleTick();
         return;
@@ -819,14 +829,47 @@ float AppController::groundLevelFor(const ZubWindow* window) const
     const platform::Application& app = platform::Application::shared();
     float centreX = 0;
     if (window) {
-        const ZubWindow* lowest = window;
-        while (lowest->parent())
-            lowest = lowest->parent();
-        const platform::Rect base = lowest->frame();
+        const platform::Rect base = lowestBelow(window)->frame();
         centreX = base.origin.x + base.size.width / 2;
     }
     float bottom = ScreenUtil::groundBottom(app.screens(), app.mouseLocation(), centreX);
-    return bottom + (window ? window->parentsHeight() : 0);
+    return bottom + (window ? heightBelow(window) : 0);
+}
+
+// Every window of a falling stack asks at every step for the heights of all
+// below it and for the lowest of them: found once per pass, the same sums in
+// the same order as the window's own parentsHeight.
+float AppController::heightBelow(const ZubWindow* window) const
+{
+    if (!m_summingHeightsBelow)
+        return window->parentsHeight();
+    const ZubWindow* parent = window->parent();
+    if (!parent)
+        return 0;
+    auto known = m_heightsBelow.find(window);
+    if (known != m_heightsBelow.end())
+        return known->second;
+    const float sum = parent->frame().size.height + heightBelow(parent);
+    m_heightsBelow.emplace(window, sum);
+    return sum;
+}
+
+const ZubWindow* AppController::lowestBelow(const ZubWindow* window) const
+{
+    const ZubWindow* parent = window->parent();
+    if (!parent)
+        return window;
+    if (!m_summingHeightsBelow) {
+        while (parent->parent())
+            parent = parent->parent();
+        return parent;
+    }
+    auto known = m_lowestBelow.find(window);
+    if (known != m_lowestBelow.end())
+        return known->second;
+    const ZubWindow* lowest = lowestBelow(parent);
+    m_lowestBelow.emplace(window, lowest);
+    return lowest;
 }
 
 void AppController::setClickedDateAndWindow(std::optional<platform::Date> date, ZubWindow* window)

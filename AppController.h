@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One named colour of the colour table.
@@ -114,6 +115,10 @@ public:
 
 private:
     void scheduleTick();
+    // parentsHeight and lastParent, remembered through one pass of the
+    // gravity timer.
+    float heightBelow(const ZubWindow* window) const;
+    const ZubWindow* lowestBelow(const ZubWindow* window) const;
     void sweepDeletedWindows();
     void keepFlungNote(const platform::Dictionary& record);
     platform::List documents(bool withEditorText) const;
@@ -142,6 +147,9 @@ private:
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
+    mutable std::unordered_map<const ZubWindow*, float> m_heightsBelow;
+    mutable std::unordered_map<const ZubWindow*, const ZubWindow*> m_lowestBelow;
+    bool m_summingHeightsBelow = false;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -2,6 +2,9 @@
 
 #include "platform/Resources.h"
 
+#include <algorithm>
+#include <vector>
+
 using platform::Color;
 using platform::Image;
 using platform::Rect;
@@ -14,6 +17,27 @@ static constexpr float glassMiddleWidth = 49;
 static constexpr float glassMiddleHeight = 24;
 // The grey level in the glass that takes the balloon's colour.
 static constexpr float tintLevel = 0.95f;
+
+// Balloons lately drawn, the latest first: a thousand notes in a dozen colours
+// share a dozen balloons' pixels (an image's copies share them until one is
+// drawn into) instead of holding one each.
+static constexpr std::size_t keptBalloons = 16;
+
+namespace {
+
+struct KeptBalloon {
+    Size size;
+    Color color;
+    Image image;
+};
+
+}
+
+static std::vector<KeptBalloon>& keptBalloonStorage()
+{
+    static std::vector<KeptBalloon> kept;
+    return kept;
+}
 
 static Image& glassStorage()
 {
@@ -49,6 +73,23 @@ struct Slice {
 }
 
 Image BalloonUtil::balloonWithSizeColor(Size size, Color color)
+{
+    std::vector<KeptBalloon>& kept = keptBalloonStorage();
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptBalloon& k) { return k.size == size && k.color == color; });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
+        return kept.front().image;
+    }
+    Image made = drawBalloon(size, color);
+    if (!made.isValid())
+        return made;
+    if (kept.size() == keptBalloons)
+        kept.pop_back();
+    kept.insert(kept.begin(), {size, color, made});
+    return made;
+}
+
+Image BalloonUtil::drawBalloon(Size size, Color color)
 {
     const Image& glass = balloonGlass();
     // One unit taller than asked.

@@ -15,4 +15,7 @@ public:
     static platform::Image balloonWithSizeColor(platform::Size size, platform::Color color);
     // The loaded glass; invalid when the resource is missing or unreadable.
     static const platform::Image& balloonGlass();
+
+private:
+    static platform::Image drawBalloon(platform::Size size, platform::Color color);
 };

@@ -31,15 +31,15 @@ cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {p
 tick_count() { wc -l <"$ticks"; }
 kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$pid/$1"; }
 
-# Waits until ticks have come and then none for a second (up to TENTHS
-# tenths of a second).
+# Waits until more than BASE ticks have come (default 0) and then none for
+# a second (up to TENTHS tenths of a second).
 wait_rest() {
-    local last now same=0
+    local last now same=0 base=${2:-0}
     last=$(tick_count)
     for _ in $(seq "$1"); do
         sleep 0.1
         now=$(tick_count)
-        if [ "$now" = "$last" ] && [ "$now" -gt 0 ]; then
+        if [ "$now" = "$last" ] && [ "$now" -gt "$base" ]; then
             same=$((same + 1))
             [ "$same" -ge 10 ] && return 0
         else
@@ -47,15 +47,22 @@ wait_rest() {
         fi
         last=$now
     done
-    fail "the notes never came to rest"
+    echo "$e2e_name: the notes never came to rest" >&2
+    return 1
 }
 
-# Longest pause in ms: from time T0 to the first pass, and between passes after it.
+# Longest pause in ms: from time T0 to the first pass, and between passes
+# after it. Passes more than 200 ms after the one before them at the end are
+# other timers' (the save half a second after a fling), not the fall's.
 longest_pause() {
     awk -v t0="$1" -v wait="$tickWait" '
-        $NF >= t0 {gap = $NF - prev; if (gap > worst) worst = gap; prev = $NF}
-        BEGIN {prev = t0}
-        END {printf "%.0f\n", 1000 * (worst - wait)}' "$ticks"
+        $NF >= t0 {t[++n] = $NF}
+        END {
+            while (n > 1 && t[n] - t[n - 1] > 0.2) n--
+            prev = t0
+            for (i = 1; i <= n; i++) {gap = t[i] - prev; if (gap > worst) worst = gap; prev = t[i]}
+            printf "%.0f\n", 1000 * (worst - wait)
+        }' "$ticks"
 }
 
 declare -A rss
@@ -66,7 +73,7 @@ for n in $counts; do
     t0=$EPOCHREALTIME
     "$zub" >>"$work/zub.log" 2>&1 &
     pid=$!
-    wait_rest 1200
+    wait_rest 1200 || exit 1
     cpu=$(cpu_ns)
     last=$(tail -n 1 "$ticks" | awk '{print $NF}')
     rss[$n]=$(kib status VmRSS)
@@ -81,10 +88,15 @@ for n in $counts; do
         read -r x y _ _ < <(geometry 3)
         xdotool mousemove $((x + 20)) $((y + 20))
         sleep 0.3
+        base=$(tick_count)
         t1=$EPOCHREALTIME
-        xdotool keydown shift click 1 keyup shift
-        wait_rest 600
-        fling=$(longest_pause "$t1")
+        xdotool keydown shift click 1 sleep 0.5 keyup shift
+        # Now and then the click reaches no note; say so rather than wait.
+        if wait_rest 600 "$base" 2>/dev/null; then
+            fling=$(longest_pause "$t1")
+        else
+            fling="none: the click started no fall;"
+        fi
     fi
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true

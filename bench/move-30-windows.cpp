@@ -123,7 +123,7 @@ public:
         std::printf("main thread wake-ups: %.1f per tick\n", double(mainThreadWakeUps() - wakeUps0) / m_ticks);
         if (server0 >= 0) {
             const double server = otherProcessCpuSeconds(xvfb) - server0;
-            std::printf("X server CPU: %.2f s = %.1f %% of one core\n", server, 100 * server / wall);
+            std::printf("X server CPU: %.2f s = %.1f %% of one core (goal: at most 5 %%)\n", server, 100 * server / wall);
         }
     }
 

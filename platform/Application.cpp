@@ -37,6 +37,7 @@ Application::~Application()
     for (Window* w : std::vector<Window*>(m_windows))
         w->detachFromApplication();
     m_windows.clear();
+    m_windowsByNumber.clear();
     m_order.clear();
     m_keyWindow = nullptr;
     m_runLoop->setBeforeWaitingObserver({});
@@ -194,18 +195,22 @@ Window* Application::windowWithNumber(int number) const
 {
     if (number == 0)
         return nullptr;
-    auto it = std::find_if(m_windows.begin(), m_windows.end(), [number](Window* w) { return w->windowNumber() == number; });
-    return it == m_windows.end() ? nullptr : *it;
+    auto it = m_windowsByNumber.find(number);
+    return it == m_windowsByNumber.end() ? nullptr : it->second;
 }
 
 void Application::registerWindow(Window* w)
 {
     m_windows.push_back(w);
+    m_windowsByNumber[w->windowNumber()] = w;
+    ++m_windowListChanges;
 }
 
 void Application::unregisterWindow(Window* w)
 {
     std::erase(m_windows, w);
+    m_windowsByNumber.erase(w->windowNumber());
+    ++m_windowListChanges;
     removeFromOrder(w);
     if (m_keyWindow == w)
         m_keyWindow = nullptr;
@@ -231,10 +236,16 @@ void Application::insertInOrder(Window* w, Window* before)
 
 void Application::displayWindowsIfNeeded()
 {
-    // Copied: drawing may open or close windows.
-    for (Window* w : std::vector<Window*>(m_windows))
-        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end() && w->isVisible() && w->viewsNeedDisplay())
+    // Copied: drawing may open or close windows. Until it does, every window
+    // of the copy is still there; a search for each at every turn of the
+    // loop would cost the square of the number of windows.
+    const std::uint64_t changes = m_windowListChanges;
+    for (Window* w : std::vector<Window*>(m_windows)) {
+        if (m_windowListChanges != changes && std::find(m_windows.begin(), m_windows.end(), w) == m_windows.end())
+            continue;
+        if (w->isVisible() && w->viewsNeedDisplay())
             w->display();
+    }
 }
 
 void Application::dispatchQueuedEvents()

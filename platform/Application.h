@@ -6,8 +6,10 @@
 #include "Screen.h"
 #include "WindowLevel.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -104,6 +106,9 @@ private:
     std::unique_ptr<RunLoop> m_runLoop;
     ApplicationDelegate* m_delegate = nullptr;
     std::vector<Window*> m_windows;
+    std::unordered_map<int, Window*> m_windowsByNumber;
+    // Counts every window registered or unregistered.
+    std::uint64_t m_windowListChanges = 0;
     std::vector<Window*> m_order;
     Window* m_keyWindow = nullptr;
     // The application that was shared before this one; it is again afterwards.

@@ -31,6 +31,18 @@ constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint |
 // rounded transform is never a pixel off.
 constexpr double offRootMargin = 2;
 
+// The root starts at (0, 0) whatever the monitors: left of it or above it
+// nothing is ever shown.
+bool offRoot(double right, double bottom)
+{
+    return right < -offRootMargin || bottom < -offRootMargin;
+}
+
+bool offRoot(const QRect& r)
+{
+    return offRoot(r.x() + r.width(), r.y() + r.height());
+}
+
 }
 
 X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
@@ -204,11 +216,7 @@ void X11NativeWindow::scheduleRender()
 
 bool X11NativeWindow::liesOffRoot() const
 {
-    // The root starts at (0, 0) whatever the monitors: left of it or above
-    // it nothing is ever shown.
-    auto off = [](double right, double bottom) { return right < -offRootMargin || bottom < -offRootMargin; };
-    const QRect now = wantedGeometry();
-    if (!off(now.x() + now.width(), now.y() + now.height()))
+    if (!offRoot(wantedGeometry()))
         return false;
     const QSize size = m_image.sourceSize();
     const AffineTransform toScreen = m_image.relativeTransform().inverted();
@@ -220,7 +228,7 @@ bool X11NativeWindow::liesOffRoot() const
         right = std::max(right, double(topLeft.x) + p.x);
         bottom = std::max(bottom, double(topLeft.y) + p.y);
     }
-    return off(right, bottom);
+    return offRoot(right, bottom);
 }
 
 void X11NativeWindow::renderIfPending()

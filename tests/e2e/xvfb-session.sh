@@ -8,7 +8,7 @@
 # --kwin-x11, compositing off) and picom with --compositor; --monitors splits the screen into two RandR
 # monitors side by side (LEFT is primary); --depth16 makes a 16-bit screen
 # without the Composite extension, where no visual has alpha. The command runs with DISPLAY set
-# (and ZUB_XVFB_PID naming the server) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
+# (and ZUB_XVFB_PID naming the server, ZUB_COMPOSITOR_PID the compositor) and its exit status is the script's. ZUB_SESSION_LOG names a file that gets
 # the servers' output (default: discarded). Exits with 77 (skipped) when
 # xfwm4 or kwin_x11 is asked for and not installed.
 set -uo pipefail
@@ -116,6 +116,7 @@ fi
 if [ "$compositor" -eq 1 ]; then
     picom --backend xrender --no-fading-openclose >>"$log" 2>&1 &
     pids+=($!)
+    export ZUB_COMPOSITOR_PID=$!
     # The compositor's selection is not visible to the command-line tools;
     # picom takes it within a fraction of a second of starting.
     sleep 0.5
