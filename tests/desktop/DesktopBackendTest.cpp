@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
 #include "platform/Log.h"
+#include "platform/Workspace.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/SoundPlayer.h"
 #include "platform/internal/ImageAccess.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -627,6 +629,59 @@ TEST_F(DesktopTest, AnotherProgramsActiveWindowComesInFrontOfOursButNotOfFloatin
         settle(app);
     }
     truth().destroyWindow(other);
+}
+
+// Our notes bypass the window manager; the notice must still be read.
+TEST_F(DesktopTest, TheNoticeStandsAboveOurNotesAndKeepsOffWhereItIsAskedTo)
+{
+    // Where a notice goes when nothing is in its way: the top right.
+    auto cover = shownWindow(makeRect(main.maxX() - 520, main.maxY() - 300, 500, 280));
+    const XRect covered = *truth().geometry(xWindowOf(*cover));
+    // The top-level window (a manager's frame, or the window itself) of the
+    // shown window with this title.
+    auto noticeWindow = [&](const std::string& title) -> std::uint32_t {
+        const std::string cmd = "xdotool search --onlyvisible --name '^" + title + "$'";
+        FILE* found = popen(cmd.c_str(), "r");
+        unsigned long window = 0;
+        if (found && std::fscanf(found, "%lu", &window) != 1)
+            window = 0;
+        if (found)
+            pclose(found);
+        return window ? truth().topLevelOf(std::uint32_t(window)) : 0;
+    };
+    auto stackIndex = [&](std::uint32_t w) {
+        const std::vector<std::uint32_t> stack = truth().rootChildrenBottomToTop();
+        return std::find(stack.begin(), stack.end(), w) - stack.begin();
+    };
+    auto overlaps = [](const XRect& a, const XRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+
+    Workspace::sharedWorkspace().showNotice({"Zub cannot save your notes", "Saving fails.", false, {}});
+    settle(app);
+    const std::uint32_t notice = noticeWindow("Zub cannot save your notes");
+    ASSERT_NE(notice, 0u) << "no notice window (does a notification service run here?)";
+    ASSERT_TRUE(overlaps(*truth().geometry(notice), covered)) << "the test needs the note under the notice";
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*cover)));
+
+    // Each way ours come to the front leaves it on top.
+    cover->orderFront();
+    auto later = shownWindow(makeRect(main.maxX() - 500, main.maxY() - 200, 300, 150));
+    later->orderFront();
+    cover->orderWindowRelativeTo(WindowOrderingMode::Above, later->windowNumber());
+    settle(app);
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*cover)));
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*later)));
+
+    // Told to keep off the note, it goes to a corner clear of it, still on top.
+    Workspace::sharedWorkspace().showNotice({"Zub saves your notes again", "All saved.", true, cover->frame()});
+    settle(app);
+    const std::uint32_t allClear = noticeWindow("Zub saves your notes again");
+    ASSERT_NE(allClear, 0u);
+    const XRect placed = *truth().geometry(allClear);
+    EXPECT_FALSE(overlaps(placed, covered)) << placed.x << "," << placed.y;
+    EXPECT_TRUE(XRect({0, 0, int(main.size.width), int(main.size.height)}).contains(placed.x, placed.y));
+    EXPECT_GT(stackIndex(allClear), stackIndex(xWindowOf(*later)));
 }
 
 TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
