@@ -1,6 +1,8 @@
 #pragma once
 
+#include "LaunchLayout.h"
 #include "MainMenu.h"
+#include "StackLayout.h"
 #include "TextInputWindow.h"
 #include "ZubWindow.h"
 
@@ -8,6 +10,7 @@
 #include "platform/Color.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/ScrollView.h"
 #include "platform/TextView.h"
 
 #include <memory>
@@ -61,6 +64,9 @@ public:
     // entered again from inside (hiding the input window gives up the
     // keyboard); the inner call applies the text, the outer one only saves.
     void textDidEndEditing() override;
+    // Escape: the editor closes and the body keeps the text it had when the
+    // editing began; nothing is saved.
+    void textDidCancelEditing() override;
     // Every change of the editor's selection, so every typed character.
     void textViewDidChangeSelection() override { inputting(); }
     TextInputWindow* inputWindow() const { return m_inputWindow.get(); }
@@ -89,7 +95,13 @@ public:
     // the head makes it: with a text it takes the text as from the editor
     // and is saved at once; without one the editor opens on it.
     void addNote(const std::optional<std::string>& text);
+    // Re-links as the stacking rules say; a stack that grows taller than
+    // its screen by it sends the window, with what it carries, to a column
+    // beside with room.
     void updateFamilyFor(ZubWindow* window);
+    // A body grew: the windows above it that no longer fit below the top of
+    // its screen go to a column beside with room.
+    void keepStackOnScreen(ZubWindow* grown);
     int numberOfBodies() const { return int(m_zubArray.size()); }
 
     // Gravity.
@@ -103,6 +115,9 @@ public:
     // Colour table and colour menu.
     void loadColorTable();
     platform::Menu* colorMenu() const { return m_colorMenu.get(); }
+    // The colour menu made ready to open on `window`: aimed at it, with the
+    // window's own colour checked.
+    platform::Menu* colorMenuFor(ZubWindow* window);
     void menuSelected(platform::MenuItem& item);
     const std::vector<ColorEntry>& colorTable() const { return m_colorTable; }
 
@@ -114,6 +129,10 @@ public:
     ZubWindow* inputTarget() const { return m_inputTarget; }
 
 private:
+    void fillEditor(const std::string& text);
+    // Puts a text still waiting into the editor now, then the typing held
+    // for it; `keepTyping` false drops both.
+    void finishOpening(bool keepTyping);
     void scheduleTick();
     // parentsHeight and lastParent, remembered through one pass of the
     // gravity timer.
@@ -131,6 +150,23 @@ private:
     void forgetWindow(const ZubWindow* gone);
     void createHead();
     void restoreBodies();
+    std::vector<std::optional<LaunchLayout::Place>> makeSavedBodies();
+    void relinkFamilyFor(ZubWindow* window);
+    void forgetHeightsBelow();
+    void hopHeadIfItsStackIsFull(float growth);
+    void moveAside(ZubWindow* window, const ZubWindow* stackBottom);
+    void standOnTheBottomBeside(ZubWindow* window, const ZubWindow* stackBottom);
+    float restingBottomOf(const ZubWindow* window) const;
+    float restingTopOf(const ZubWindow* window) const;
+    platform::Rect screenOfStackOf(const ZubWindow* window) const;
+    // A column beside a stack and the top of what already stands in it.
+    struct ColumnTop {
+        StackLayout::Column column;
+        float top = 0;
+    };
+    std::optional<ColumnTop> columnWithRoom(const ZubWindow* stackBottom, float height, const ZubWindow* moving,
+                                            bool emptyOnly) const;
+    void moveIntoColumn(ZubWindow* window, const ColumnTop& target);
     void createMainMenu();
     platform::Color savedHeadColor();
     static void keepAside(const platform::Value& value, const char* key);
@@ -139,9 +175,20 @@ private:
     void bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>&);
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
-    // Owned by the input window's content view.
+    // Owned by the input window: its content view scrolls the editor once
+    // the text is taller than the screen (or the editor's maximum) allows.
+    platform::ScrollView* m_inputScroll = nullptr;
     platform::TextView* m_text = nullptr;
     ZubWindow* m_inputTarget = nullptr;
+    // Where the input window's top edge belongs while editing, and the
+    // screen it stays on.
+    float m_inputTop = 0;
+    std::optional<platform::Rect> m_inputScreen;
+    bool m_cancellingEdit = false;
+    // A long text waits a moment before it goes into the editor (see
+    // startInputtingSender); the typing meanwhile is held.
+    std::shared_ptr<platform::Timer> m_fillTimer;
+    std::string m_pendingText;
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
@@ -151,6 +198,10 @@ private:
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;
     std::unique_ptr<MainMenu> m_mainMenu;
+    // While the launch makes the saved bodies: they stand in one stack above
+    // the screens until it shares them out, so no rule of the screen's room
+    // applies yet.
+    bool m_restoring = false;
     std::shared_ptr<platform::Timer> m_saveTimer;
     std::shared_ptr<platform::Timer> m_retryTimer;
     // The save failure the user was last told of.

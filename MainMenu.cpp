@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "AppController.h"
+#include "LaunchLayout.h"
 
 #include "platform/Application.h"
 #include "platform/LoginItem.h"
@@ -19,11 +20,13 @@ MainMenu::MainMenu(AppController& controller)
     : m_controller(controller)
     , m_menu("Zub")
 {
-    addItem("New Note", NewNoteTag, [this] { m_controller.add(); });
+    // As a click on the head: the editor opens on the new note.
+    addItem("New Note", NewNoteTag, [this] { m_controller.addNote(std::nullopt); });
     addItem("Bring Back Flung Note", BringBackTag, [this] { m_controller.bringBackFlungNote(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });
     addItem("Random Colours", RandomColorsTag, [this] { toggleRandomColors(); });
+    addItem("Remember Layout", RememberLayoutTag, [this] { toggleRememberLayout(); });
     addItem("Keep Notes on Top", KeepOnTopTag, [this] { toggleKeepOnTop(); });
     addItem("Start at Login", StartAtLoginTag, [this] { toggleStartAtLogin(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
@@ -73,6 +76,7 @@ void MainMenu::updateItems()
     // new note a random colour, anything else the last chosen one.
     m_menu.itemWithTag(SoundsTag)->setChecked(defaults().boolForKey("useSound"));
     m_menu.itemWithTag(RandomColorsTag)->setChecked(defaults().integerForKey("colorSetting") == 0);
+    m_menu.itemWithTag(RememberLayoutTag)->setChecked(LaunchLayout::remembersLayout());
     m_menu.itemWithTag(KeepOnTopTag)->setChecked(m_controller.keepsNotesOnTop());
     m_menu.itemWithTag(StartAtLoginTag)->setChecked(platform::LoginItem::isEnabled());
     m_menu.itemWithTag(BringBackTag)->setEnabled(m_controller.hasFlungNotes());
@@ -89,6 +93,15 @@ void MainMenu::toggleSounds()
 void MainMenu::toggleRandomColors()
 {
     defaults().setIntegerForKey(defaults().integerForKey("colorSetting") == 0 ? 1 : 0, "colorSetting");
+    m_controller.saveDocs();
+    updateItems();
+}
+
+void MainMenu::toggleRememberLayout()
+{
+    defaults().setBoolForKey(!LaunchLayout::remembersLayout(), LaunchLayout::rememberLayoutKey);
+    // The places go with the notes: saved now, so that a launch after a
+    // crash already finds them (or no longer finds them).
     m_controller.saveDocs();
     updateItems();
 }

@@ -10,8 +10,9 @@ class AppController;
 
 // The application menu, what a menu bar holds on other desktops: a new note,
 // bringing back the last flung note, sounds on or off, random or last-chosen
-// colours for new notes, notes kept in front of other programs' windows,
-// starting at login, the web site, the about text and quitting. Linux has no global menu
+// colours for new notes, remembering where the stacks stand, notes kept in
+// front of other programs' windows, starting at login, the web site, the
+// about text and quitting. Linux has no global menu
 // bar, so it lives in a tray icon where the desktop has a tray; a right-click
 // on the head's about button opens it everywhere, so it stays reachable
 // without one.
@@ -23,6 +24,7 @@ public:
         BringBackTag,
         SoundsTag,
         RandomColorsTag,
+        RememberLayoutTag,
         StartAtLoginTag,
         WebsiteTag,
         AboutTag,
@@ -46,6 +48,7 @@ public:
 
     void toggleSounds();
     void toggleRandomColors();
+    void toggleRememberLayout();
     void toggleStartAtLogin();
     void toggleKeepOnTop();
 

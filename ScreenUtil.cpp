@@ -2,7 +2,9 @@
 
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -78,4 +80,52 @@ platform::Rect ScreenUtil::alignPointToMouseInRect(platform::Point p, platform::
             origin.y = cap;
     }
     return {origin, r.size};
+}
+
+namespace {
+
+// How far a coordinate lies outside a screen's span; 0 inside. The far
+// edge belongs to the next screen, as for points in rectangles: a stack
+// standing on a screen's top edge line stands on the screen above it.
+float distanceOutside(float v, float from, float to)
+{
+    constexpr float edgeLine = 1;
+    return v < from ? from - v : (v >= to ? v - to + edgeLine : 0);
+}
+
+}
+
+std::optional<std::size_t> ScreenUtil::screenOfStack(const std::vector<platform::Rect>& frames, platform::Rect bottom)
+{
+    std::optional<std::size_t> best;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    float bestOverlap = 0;
+    // Screens the stack overlaps sideways come first: among them the one
+    // nearest the point where the stack meets the ground, then the one
+    // holding more of its width. Failing those, the nearest of all.
+    for (int pass = 0; pass < 2 && !best; ++pass) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const platform::Rect& s = frames[i];
+            float overlap = std::min(bottom.maxX(), s.maxX()) - std::max(bottom.minX(), s.minX());
+            if (pass == 0 && !(overlap > 0))
+                continue;
+            float dy = distanceOutside(bottom.minY(), s.minY(), s.maxY());
+            float dx = distanceOutside(bottom.midX(), s.minX(), s.maxX());
+            float distance = pass == 0 ? dy : std::hypot(dx, dy);
+            if (distance < bestDistance || (distance == bestDistance && overlap > bestOverlap)) {
+                best = i;
+                bestDistance = distance;
+                bestOverlap = overlap;
+            }
+        }
+    }
+    return best;
+}
+
+std::vector<platform::Rect> ScreenUtil::screenFrames()
+{
+    std::vector<platform::Rect> frames;
+    for (const platform::Screen& s : platform::Application::shared().screens())
+        frames.push_back(s.frame);
+    return frames;
 }

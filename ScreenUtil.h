@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -26,4 +27,11 @@ public:
     // A rectangle of r's size moved by whole units so that p (relative to r's
     // origin) lies under the mouse; kept below the main screen's menu bar.
     static platform::Rect alignPointToMouseInRect(platform::Point p, platform::Rect r);
+    // The screen a stack whose lowest window has this frame stands on, as an
+    // index into `frames`: of the screens above or below it, the one nearest
+    // its bottom edge (on a tie the one holding more of its width); the
+    // nearest screen of all when none is. Null only without screens.
+    static std::optional<std::size_t> screenOfStack(const std::vector<platform::Rect>& frames, platform::Rect bottom);
+    // The screens' frames, element 0 the main screen.
+    static std::vector<platform::Rect> screenFrames();
 };

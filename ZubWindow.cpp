@@ -167,6 +167,8 @@ void ZubWindow::setContent(const platform::Value& content)
             delegate->moveUpHeight(m_childZubWindow, growth);
         // Also after shrinking: the windows above come down onto the body.
         delegate->fall(m_childZubWindow);
+        if (growth > 0)
+            delegate->keepStackOnScreen(this);
     }
     updateContentBackground();
     display();

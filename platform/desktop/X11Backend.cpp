@@ -10,8 +10,10 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::desktop {
@@ -143,6 +145,22 @@ std::string X11Backend::clipboardString() { return QGuiApplication::clipboard()-
 void X11Backend::setClipboardString(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::string X11Backend::primarySelectionString()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString();
+}
+
+void X11Backend::setPrimarySelectionString(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Selection);
+}
+
+double X11Backend::caretFlashTime()
+{
+    // Qt's hint is in milliseconds and may be 0 (no blinking) or negative.
+    return std::max(0, QGuiApplication::styleHints()->cursorFlashTime()) / 1000.0;
 }
 
 bool X11Backend::openURL(const std::string& url)

@@ -46,6 +46,9 @@ public:
     void playSystemSound(int number) override { m_sound.play(number); }
     void popUpMenu(Menu& menu, Point location) override;
     std::string clipboardString() override;
+    std::string primarySelectionString() override;
+    void setPrimarySelectionString(const std::string&) override;
+    double caretFlashTime() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
     void showNotice(const std::string& title, const std::string& message) override { m_notice.show(title, message); }

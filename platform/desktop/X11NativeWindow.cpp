@@ -468,6 +468,9 @@ void X11NativeWindow::makeKey()
     }
     m_widget->setFocus(Qt::ActiveWindowFocusReason);
     m_managed->takeKeyboard(nativeId(), mapped);
+    // Now, not at the end of this turn of the loop: the caller may be busy a
+    // while, and keys typed meanwhile must already come to this window.
+    m_backend.x11().flush();
 }
 
 void X11NativeWindow::close()
@@ -485,6 +488,21 @@ Point X11NativeWindow::locationInWindow(double globalX, double globalY) const
     const Point offset = {float(globalX - main.x) - topLeft.x, float(globalY - main.y) - topLeft.y};
     const Point w = m_image.relativeTransform().apply(offset);
     return {w.x, m_frame.size.height - w.y};
+}
+
+void X11NativeWindow::setTextInputRect(const Rect& r)
+{
+    m_textInputRect = r;
+    if (m_widget)
+        m_widget->setTextInputRect(textInputRectInWidget());
+}
+
+QRect X11NativeWindow::textInputRectInWidget() const
+{
+    const QPoint offset = imageOffset();
+    const double top = m_frame.size.height - m_textInputRect.maxY();
+    return QRect(offset.x() + int(std::lround(m_textInputRect.origin.x)), offset.y() + int(std::lround(top)),
+        std::max(1, int(std::lround(m_textInputRect.size.width))), std::max(1, int(std::lround(m_textInputRect.size.height))));
 }
 
 }

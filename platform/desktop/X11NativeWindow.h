@@ -41,6 +41,7 @@ public:
     void setSticky(bool) override;
     void setHasShadow(bool) override;
     void makeKey() override;
+    void setTextInputRect(const Rect&) override;
     void close() override;
 
     // Draws the image through the transform if either changed since: the
@@ -87,6 +88,7 @@ private:
     void settle();
     Point frameTopLeftInServer() const;
     Point locationInWindow(double globalX, double globalY) const;
+    QRect textInputRectInWidget() const;
 
     X11Backend& m_backend;
     Window& m_owner;
@@ -99,6 +101,7 @@ private:
     Rect m_frame;
     QRect m_nativeGeometry;
     std::string m_title;
+    Rect m_textInputRect;
     bool m_visible = false;
     bool m_sticky = false;
     bool m_shadow = true;

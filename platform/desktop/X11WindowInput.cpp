@@ -56,7 +56,7 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
         // and refuse activations asked for with an earlier time.
         m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
     }
-    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown) {
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown || *type == EventType::OtherMouseDown) {
         m_backend.pressedInOurWindow();
         if (m_pressHook)
             m_pressHook();
@@ -65,6 +65,8 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
     m_backend.notePointerAt(global.x(), global.y());
     Event e = baseEvent(*type, global.x(), global.y());
     e.clickCount = clickCount;
+    if (*type == EventType::OtherMouseDown || *type == EventType::OtherMouseUp)
+        e.buttonNumber = otherButtonNumber(qe.button());
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
     qe.accept();
     // The event may close and destroy this window: touch nothing after it.
@@ -91,6 +93,18 @@ void X11WindowInput::postTextInput(const std::string& text)
     e.windowNumber = m_number;
     e.characters = text;
     e.timestamp = m_backend.qtEventLoop().now();
+    post(e);
+}
+
+void X11WindowInput::postMarkedText(const QString& text, const QList<QInputMethodEvent::Attribute>& attributes)
+{
+    Event e;
+    e.type = EventType::MarkedText;
+    e.windowNumber = m_number;
+    e.characters = text.toStdString();
+    e.timestamp = m_backend.qtEventLoop().now();
+    e.markedCaret = std::size_t(text.size());
+    e.markedSegments = markedSegmentsFromQt(text, attributes, e.markedCaret);
     post(e);
 }
 

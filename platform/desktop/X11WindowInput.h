@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 
+#include <QInputMethodEvent>
+#include <QList>
+
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -32,6 +35,8 @@ public:
     void postMouse(QMouseEvent&, int clickCount);
     void postKey(QKeyEvent&);
     void postTextInput(const std::string&);
+    // An input method's uncommitted text with Qt's description of its looks.
+    void postMarkedText(const QString& text, const QList<QInputMethodEvent::Attribute>&);
     void postScroll(QWheelEvent&);
     void activationChanged(bool active);
     // Runs at every press of a mouse button in the window, before the press

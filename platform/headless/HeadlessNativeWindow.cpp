@@ -75,6 +75,11 @@ void HeadlessNativeWindow::makeKey()
     m_backend.makeKey(m_number);
 }
 
+void HeadlessNativeWindow::setTextInputRect(const Rect& r)
+{
+    m_backend.state(m_number).textInputRect = r;
+}
+
 void HeadlessNativeWindow::close()
 {
     auto& s = m_backend.state(m_number);

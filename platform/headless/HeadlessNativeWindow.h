@@ -24,6 +24,7 @@ public:
     void setSticky(bool) override;
     void setHasShadow(bool) override;
     void makeKey() override;
+    void setTextInputRect(const Rect&) override;
     void close() override;
 
     int windowNumber() const { return m_number; }

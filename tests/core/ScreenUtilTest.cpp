@@ -124,4 +124,29 @@ TEST_F(ScreenGeometry, OnlyTheMainScreenCapsTheTop)
     EXPECT_EQ(ScreenUtil::alignPointToMouseInRect({10, 10}, makeRect(1900, 200, 200, 50)).origin.y, 1010);
 }
 
+TEST(ScreenOfStack, TheScreenUnderOrBesideTheStacksFoot)
+{
+    struct Row {
+        const char* name;
+        Rect bottom;
+        std::size_t screen;
+    };
+    // A main screen, one above it, and one to the right of both.
+    const std::vector<Rect> frames = {makeRect(0, 0, 1920, 1080), makeRect(0, 1080, 1920, 1080),
+                                      makeRect(1920, 0, 1280, 1024)};
+    const Row rows[] = {
+        {"on the main screen's bottom", makeRect(860, 0, 200, 40), 0},
+        {"falling in above the main screen, under the upper one", makeRect(860, 1500, 200, 40), 1},
+        {"on the upper screen's bottom edge line", makeRect(860, 1080, 200, 40), 1},
+        {"mostly on the right-hand screen", makeRect(1900, 0, 200, 40), 2},
+        {"right of every screen: the nearest", makeRect(3400, 500, 200, 40), 2},
+        {"below every screen: the nearest", makeRect(100, -300, 200, 40), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScreenUtil::screenOfStack(frames, row.bottom), row.screen);
+    }
+    EXPECT_EQ(ScreenUtil::screenOfStack({}, makeRect(0, 0, 200, 40)), std::nullopt);
+}
+
 }

@@ -40,7 +40,7 @@ TEST_F(ZubMenu, HoldsItsItemsInOrder)
             titles.push_back(i->title());
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"New Note", "Bring Back Flung Note", "Sounds", "Random Colours",
-                                                "Keep Notes on Top", "Start at Login",
+                                                "Remember Layout", "Keep Notes on Top", "Start at Login",
                                                 "Visit Web Site", "About Zub", "Quit Zub"}));
 }
 
@@ -74,6 +74,11 @@ TEST_F(ZubMenu, NewNoteAboutAndQuit)
     launch();
     item(MainMenu::NewNoteTag).perform();
     EXPECT_EQ(windowCount(), 2u);
+    // As after a click on the head, the editor opens on the new note.
+    backend().runFor(0.5);
+    EXPECT_EQ(controller->inputTarget(), body(1));
+    EXPECT_TRUE(controller->inputWindow()->isKeyWindow());
+    controller->textDidEndEditing();
 
     auto* face = dynamic_cast<HeadView*>(head()->contentView());
     item(MainMenu::AboutTag).perform();

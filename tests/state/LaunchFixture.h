@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 class LaunchFixture : public ::testing::Test {
@@ -73,7 +74,16 @@ protected:
         m_app.reset();
         openDefaults();
         m_app = std::make_unique<platform::Application>(std::make_unique<platform::headless::HeadlessBackend>());
+        if (!m_screens.empty())
+            backend().setScreens(m_screens);
         launch();
+    }
+
+    // The screens of this run and of every relaunch.
+    void useScreens(std::vector<platform::Rect> frames)
+    {
+        m_screens = std::move(frames);
+        backend().setScreens(m_screens);
     }
 
     platform::headless::HeadlessBackend& backend()
@@ -106,4 +116,5 @@ protected:
     std::filesystem::path m_dir;
     std::unique_ptr<platform::Application> m_app;
     std::unique_ptr<AppController> controller;
+    std::vector<platform::Rect> m_screens;
 };
