@@ -50,6 +50,10 @@ public:
     // Shown on every workspace, out of taskbar and pager.
     virtual void setSticky(bool) = 0;
     virtual void setHasShadow(bool) = 0;
+    // Device pixels per point on the screen the window is on: its image is
+    // drawn at this scale. The window's owner is told to display again when
+    // it changes.
+    virtual float backingScaleFactor() const = 0;
     // Only called for windows whose canBecomeKeyWindow() is true.
     virtual void makeKey() = 0;
     // Where text typed into the window goes now: the caret's rectangle in

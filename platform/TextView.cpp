@@ -221,9 +221,12 @@ void TextView::Impl::insertAttributed(QTextCursor& cursor, const AttributedStrin
         if (run.attachment && run.attachment->image.isValid()) {
             QString name = QStringLiteral("zub-attachment:%1").arg(attachments.size());
             attachments.push_back(run.attachment);
-            document.addResource(QTextDocument::ImageResource, QUrl(name), qImageOf(run.attachment->image));
+            document.addResource(QTextDocument::ImageResource, QUrl(name), qImageForScale(run.attachment->image, Image::defaultScale()));
             QTextImageFormat image;
             image.setName(name);
+            // In points, whichever representation is shown.
+            image.setWidth(run.attachment->image.size().width);
+            image.setHeight(run.attachment->image.size().height);
             cursor.insertImage(image);
             continue;
         }

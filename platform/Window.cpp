@@ -312,7 +312,7 @@ void Window::display()
     m_needsDisplay = false;
     if (!m_native)
         return;
-    Image image(m_frame.size);
+    Image image(m_frame.size, m_native->backingScaleFactor());
     image.lockFocus();
     if (GraphicsContext* context = GraphicsContext::currentContext(); context && m_backgroundColor.alpha > 0)
         context->fillRect({{0, 0}, m_frame.size}, m_backgroundColor);

@@ -33,13 +33,15 @@ X11WindowInput::X11WindowInput(X11Backend& backend, Window& owner, Locator locat
 {
 }
 
-Event X11WindowInput::baseEvent(EventType type, double globalX, double globalY) const
+Event X11WindowInput::baseEvent(EventType type, QPointF pixel) const
 {
+    const X11Screens& screens = m_backend.screenList();
+    const QPointF points = screens.pointsFromPixels(pixel);
     Event e;
     e.type = type;
     e.windowNumber = m_number;
-    e.locationOnScreen = m_backend.screenList().systemPointFromGlobal(globalX, globalY);
-    e.locationInWindow = m_locate(globalX, globalY);
+    e.locationOnScreen = systemPointFromX(screens.mainPlacement(), float(points.x()), float(points.y()));
+    e.locationInWindow = m_locate(points.x(), points.y());
     e.timestamp = m_backend.qtEventLoop().now();
     return e;
 }
@@ -61,9 +63,9 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
         if (m_pressHook)
             m_pressHook();
     }
-    const QPointF global = qe.globalPosition();
-    m_backend.notePointerAt(global.x(), global.y());
-    Event e = baseEvent(*type, global.x(), global.y());
+    const QPointF pixel = m_backend.pointerPixelFor(qe.globalPosition());
+    m_backend.notePointerAt(pixel);
+    Event e = baseEvent(*type, pixel);
     e.clickCount = clickCount;
     if (*type == EventType::OtherMouseDown || *type == EventType::OtherMouseUp)
         e.buttonNumber = otherButtonNumber(qe.button());
@@ -110,8 +112,7 @@ void X11WindowInput::postMarkedText(const QString& text, const QList<QInputMetho
 
 void X11WindowInput::postScroll(QWheelEvent& qe)
 {
-    const QPointF global = qe.globalPosition();
-    Event e = baseEvent(EventType::ScrollWheel, global.x(), global.y());
+    Event e = baseEvent(EventType::ScrollWheel, m_backend.pointerPixelFor(qe.globalPosition()));
     e.deltaX = float(qe.angleDelta().x() / wheelNotch);
     e.deltaY = float(qe.angleDelta().y() / wheelNotch);
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());

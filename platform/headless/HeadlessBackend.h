@@ -90,6 +90,8 @@ public:
     // Carets stand still unless a test sets a time (Qt's default is 1 s):
     // a blinking caret would keep every run of the loop from going idle.
     double cursorFlashTime = 0;
+    // Device pixels per point of every screen: windows draw their images at it.
+    float backingScale = 1;
 
     // The system tray: absent unless a test puts one there; the item shown in
     // it and how often it was shown or updated.

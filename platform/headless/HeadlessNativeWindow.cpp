@@ -60,6 +60,11 @@ void HeadlessNativeWindow::setTransform(const AffineTransform& transform)
     m_backend.state(m_number).transform = transform;
 }
 
+float HeadlessNativeWindow::backingScaleFactor() const
+{
+    return m_backend.backingScale;
+}
+
 void HeadlessNativeWindow::setSticky(bool sticky)
 {
     m_backend.state(m_number).sticky = sticky;
