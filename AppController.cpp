@@ -298,10 +298,19 @@ void AppController::applicationDidBecomeActive()
         window->orderFront();
     // List order puts the head at the back; where other stacks reach over it
     // (more notes than the screens hold side by side) it must stay in sight.
+    // The head's own stack never counts: at launch its notes still fall
+    // into place through the head's frame.
     if (ZubWindow* h = head()) {
         platform::Rect face = h->frame();
+        auto inHeadStack = [h](const ZubWindow* w) {
+            for (const ZubWindow* below = h->parent(); below; below = below->parent()) {
+                if (below == w)
+                    return true;
+            }
+            return false;
+        };
         bool covered = std::any_of(m_zubArray.begin() + 1, m_zubArray.end(), [&](const auto& w) {
-            return !platform::intersection(face, w->frame()).isEmpty();
+            return !inHeadStack(w.get()) && !platform::intersection(face, w->frame()).isEmpty();
         });
         if (covered)
             h->orderFront();

@@ -9,6 +9,7 @@
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 #include "platform/ScrollView.h"
+#include "platform/TextView.h"
 
 #include <cmath>
 
@@ -301,7 +302,14 @@ TEST_P(HeadRightClick, OpensTheColourMenuAndTheZubMenuOnlyWhereNoTrayShowsIt)
     launch();
     ASSERT_TRUE(controller.mainMenu());
     ASSERT_EQ(controller.mainMenu()->isInTray(), tray);
-    view()->showAboutView();
+    auto rightClick = [&](Point at) {
+        controller.colorMenu()->setDelegate(nullptr);
+        int before = backend().popUpCount();
+        mouse(platform::EventType::RightMouseDown, at);
+        backend().runFor(0.01);
+        EXPECT_EQ(backend().popUpCount(), before + 1);
+        return backend().lastPoppedUpMenu();
+    };
     struct Row {
         const char* name;
         Point at;
@@ -310,19 +318,18 @@ TEST_P(HeadRightClick, OpensTheColourMenuAndTheZubMenuOnlyWhereNoTrayShowsIt)
     const Row rows[] = {
         {"face", facePoint(), controller.colorMenu()},
         {"about button", aboutButtonPoint(), tray ? controller.colorMenu() : &controller.mainMenu()->menu()},
-        {"shown about view", {head()->frame().origin.x + 100, head()->frame().origin.y + 150 - 60}, controller.colorMenu()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        controller.colorMenu()->setDelegate(nullptr);
-        int before = backend().popUpCount();
-        mouse(platform::EventType::RightMouseDown, row.at);
-        backend().runFor(0.01);
-        EXPECT_EQ(backend().popUpCount(), before + 1);
-        EXPECT_EQ(backend().lastPoppedUpMenu(), row.menu);
+        EXPECT_EQ(rightClick(row.at), row.menu);
         if (row.menu == controller.colorMenu())
             EXPECT_EQ(controller.colorMenu()->delegate(), head());
     }
+    // The shown about text is a text view: it offers the text's own menu.
+    view()->showAboutView();
+    platform::Menu* menu = rightClick({head()->frame().origin.x + 100, head()->frame().origin.y + 150 - 60});
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->itemWithTag(platform::TextView::CopyTag), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tray, HeadRightClick, ::testing::Bool(),
