@@ -76,16 +76,7 @@ grep -q '"Buy oat milk, bread and two apples"' "$defaults" || fail "the new text
 
 # --- Shift-click: it flies off and its window is gone; the head drops back.
 read -r x3 y3 _ _ < <(geometry 3)
-xdotool mousemove $((x3 + 20)) $((y3 + 20)) keydown shift click 1 keyup shift
-gone=0
-for _ in $(seq 50); do
-    if [ -z "$(geometry 3)" ]; then
-        gone=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$gone" -eq 1 ] || fail "the deleted note's window is still there"
+shift_click_away $((x3 + 20)) $((y3 + 20)) 3 || fail "the deleted note's window is still there"
 wait_rest Head
 shot 8-deleted
 read -r _ yh _ _ < <(geometry Head)
