@@ -91,10 +91,18 @@ for s in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
     echo "$states" | grep -q "$s" || fail "the editor lacks $s: $states"
 done
 xprop -id "$editor" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0' || fail "the editor asks for decorations"
-read -r x3 y3 w3 _ < <(geometry 3)
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-[ "$X" -eq $((x3 + 10)) ] && [ "$Y" -eq $((y3 + 10)) ] && [ "$WIDTH" -eq $((w3 - 28)) ] \
-    || fail "the editor lies at $X,$Y width $WIDTH; the note at $x3,$y3 width $w3"
+# The editor follows the note a moment later, and the manager may first put
+# it where it likes.
+over_note() {
+    read -r x3 y3 w3 _ < <(geometry 3)
+    eval "$(xdotool getwindowgeometry --shell "$editor")"
+    [ "$X" -eq $((x3 + 10)) ] && [ "$Y" -eq $((y3 + 10)) ] && [ "$WIDTH" -eq $((w3 - 28)) ]
+}
+for _ in $(seq 100); do
+    over_note && break
+    sleep 0.1
+done
+over_note || fail "the editor lies at $X,$Y width $WIDTH; the note at $x3,$y3 width $w3"
 frame=$(toplevel "$editor")
 note=$(xdotool search --name '^3$' | head -n 1)
 order=$(xwininfo -root -children | grep -Eo '^ +0x[0-9a-f]+' | while read -r w; do echo $((w)); done)
