@@ -30,14 +30,21 @@ constexpr platform::Size bodySize{200, 40};
 // How many equal steps a lift is made of.
 constexpr int liftSteps = 5;
 
-// The editor is as wide as a body's text and grows downwards with its text.
+// The editor is as wide as a body's text and grows downwards with its text,
+// up to a thousand units; a longer text scrolls in it. The text view inside
+// is as tall as its whole text.
 constexpr platform::Size editorMinSize{172, 20};
 constexpr platform::Size editorMaxSize{172, 1000};
+constexpr platform::Size editorTextMaxSize{172, 1e7f};
 // The input window lies this far inside the body's left and top edges and is
 // this much narrower and lower than the body.
 constexpr float inputInset = 10;
 constexpr float inputWidthLoss = 28;
 constexpr float inputHeightLoss = 20;
+// A text this long (UTF-8 bytes) takes a noticeable time to lay out: the
+// editor takes the keyboard first and lays it out this much later.
+constexpr std::size_t longTextBytes = 200 * 1024;
+constexpr double keyboardFirstDelay = 0.05;
 
 // The maker's web site; a setting, so a packager or user can point it elsewhere.
 constexpr const char* websiteKey = "WebsiteURL";
@@ -70,6 +77,27 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
+// The frame of the screen that holds most of `r` (the main screen when none
+// does); none without screens.
+std::optional<platform::Rect> screenFrameHolding(platform::Rect r)
+{
+    if (!platform::Application::exists())
+        return std::nullopt;
+    std::optional<platform::Rect> best;
+    float bestArea = -1;
+    for (const platform::Screen& screen : platform::Application::shared().screens()) {
+        const platform::Rect& f = screen.frame;
+        float w = std::min(f.maxX(), r.maxX()) - std::max(f.minX(), r.minX());
+        float h = std::min(f.maxY(), r.maxY()) - std::max(f.minY(), r.minY());
+        float area = w > 0 && h > 0 ? w * h : 0;
+        if (area > bestArea) {
+            best = f;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 }
 
 AppController::AppController() = default;
@@ -77,7 +105,7 @@ AppController::AppController() = default;
 AppController::~AppController()
 {
     // Their actions would reach a controller that is gone.
-    for (const auto& timer : {m_saveTimer, m_retryTimer}) {
+    for (const auto& timer : {m_saveTimer, m_retryTimer, m_fillTimer}) {
         if (timer)
             timer->invalidate();
     }
@@ -407,15 +435,18 @@ void AppController::setup()
     m_inputTarget = nullptr;
     platform::Rect editorFrame{{0, 0}, editorMinSize};
     m_inputWindow = std::make_unique<TextInputWindow>(editorFrame);
-    m_inputWindow->setContentView(std::make_unique<platform::View>(editorFrame));
+    auto scroll = std::make_unique<platform::ScrollView>(editorFrame);
+    m_inputScroll = scroll.get();
+    m_inputWindow->setContentView(std::move(scroll));
     m_inputWindow->orderFront();
 
     auto editor = std::make_unique<platform::TextView>(editorFrame);
     m_text = editor.get();
-    m_inputWindow->contentView()->addSubview(std::move(editor));
+    m_inputScroll->setDocumentView(std::move(editor));
+    m_inputTop = editorFrame.maxY();
     m_text->setDelegate(this);
     m_text->setMinSize(editorMinSize);
-    m_text->setMaxSize(editorMaxSize);
+    m_text->setMaxSize(editorTextMaxSize);
     m_text->setHorizontallyResizable(false);
     m_text->setVerticallyResizable(true);
     m_text->setRichText(false);
@@ -434,16 +465,57 @@ void AppController::startInputtingSender(const std::string& string, ZubWindow* s
         return;
     m_inputTarget = sender;
     platform::Rect f = sender->frame();
-    m_inputWindow->setFrameDisplay({{f.origin.x + inputInset, f.origin.y + inputInset},
-                                    {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}},
-                                   false);
-    m_text->setString(string);
+    platform::Rect start{{f.origin.x + inputInset, f.origin.y + inputInset},
+                         {f.size.width - inputWidthLoss, f.size.height - inputHeightLoss}};
+    m_inputTop = start.maxY();
+    m_inputScreen = screenFrameHolding(start);
+    m_inputWindow->setFrameDisplay(start, false);
+    // An earlier opening still waiting for its text is superseded.
+    finishOpening(false);
+    // The keyboard first, with an empty editor on show: keys typed while a
+    // long text is laid out then wait for the editor instead of going to
+    // whatever window had the focus.
+    m_text->setString("");
     inputting();
-    m_text->selectAll();
-    sender->setHideText(true);
     m_inputWindow->makeKeyAndOrderFront();
     m_inputWindow->makeFirstResponder(m_text);
+    sender->setHideText(true);
     sender->display();
+    if (string.size() < longTextBytes) {
+        fillEditor(string);
+        return;
+    }
+    // A window manager hands out the keyboard only once it has shown the
+    // window, and we hear of that only from the loop: laying out a long text
+    // first would keep the keyboard elsewhere for as long. So the loop turns
+    // a moment before; what is typed meanwhile waits for the text.
+    m_pendingText = string;
+    m_inputWindow->holdTyping();
+    m_fillTimer = platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        keyboardFirstDelay, [this] { finishOpening(true); }, false);
+}
+
+void AppController::fillEditor(const std::string& text)
+{
+    m_text->setString(text);
+    inputting();
+    m_text->selectAll();
+}
+
+void AppController::finishOpening(bool keepTyping)
+{
+    if (!m_fillTimer)
+        return;
+    m_fillTimer->invalidate();
+    m_fillTimer.reset();
+    std::string text = std::move(m_pendingText);
+    m_pendingText.clear();
+    if (!keepTyping) {
+        m_inputWindow->releaseTyping();
+        return;
+    }
+    fillEditor(text);
+    m_inputWindow->releaseTyping();
 }
 
 void AppController::inputting()
@@ -453,15 +525,33 @@ void AppController::inputting()
     m_text->sizeToFit();
     platform::Rect e = m_text->frame();
     platform::Rect w = m_inputWindow->frame();
-    // The top edge and the width stay; the window follows the text at its bottom.
-    m_inputWindow->setFrameDisplay({{w.origin.x, w.origin.y + w.size.height - e.size.height}, {w.size.width, e.size.height}},
-                                   true);
-    m_text->setFrameOrigin({0, 0});
+    // The width stays and the window follows the text at its bottom, its top
+    // edge fixed, until the bottom reaches the screen's: then the window
+    // moves up, at most to the screen's top, and past that the editor
+    // scrolls.
+    float height = std::min(e.size.height, editorMaxSize.height);
+    float bottom = m_inputTop - height;
+    if (m_inputTarget && m_inputScreen) {
+        height = std::min(height, m_inputScreen->size.height);
+        bottom = std::max(m_inputTop - height, m_inputScreen->minY());
+    }
+    m_inputWindow->setFrameDisplay({{w.origin.x, bottom}, {w.size.width, height}}, true);
+    m_inputScroll->setFrame({{0, 0}, {w.size.width, height}});
+    // The caret's line shows, wherever the typing or the moving took it.
+    platform::TextRange selection = m_text->selectedRange();
+    m_text->scrollRangeToVisible({selection.length > 0 ? selection.location : selection.end(), 0});
     m_inputWindow->display();
 }
 
 void AppController::textDidEndEditing()
 {
+    // Hiding the window while cancelling gives up the keyboard too; that
+    // must neither apply the text nor save.
+    if (m_cancellingEdit)
+        return;
+    // Ending before a long text went in: it goes in now, with what was
+    // typed for it, so that the body takes that and not an empty editor.
+    finishOpening(true);
     // Hiding the window may give up the keyboard and bring us back in here
     // before the target is read: the inner call applies the text.
     if (m_inputWindow)
@@ -477,6 +567,24 @@ void AppController::textDidEndEditing()
     }
     saveDocs();
     m_inputTarget = nullptr;
+}
+
+void AppController::textDidCancelEditing()
+{
+    ZubWindow* target = m_inputTarget;
+    if (!target)
+        return;
+    finishOpening(false);
+    m_inputTarget = nullptr;
+    m_cancellingEdit = true;
+    if (m_inputWindow)
+        m_inputWindow->orderOut();
+    m_cancellingEdit = false;
+    // The body never took the typed text: it shows its own again, and the
+    // editor lets go of what was typed.
+    m_text->setString("");
+    target->setHideText(false);
+    target->display();
 }
 
 void AppController::saveDocs()
@@ -1036,6 +1144,7 @@ void AppController::forgetWindow(const ZubWindow* gone)
         // The editor would otherwise stay open over nothing, and what was
         // typed into it would go nowhere.
         m_inputTarget = nullptr;
+        finishOpening(false);
         if (m_inputWindow)
             m_inputWindow->orderOut();
     }
@@ -1109,17 +1218,26 @@ constexpr int colorTagNone = 1999;
 constexpr platform::Size swatchSize{12, 12};
 constexpr float swatchCurve = 4;
 
+// Colours come back from the saved archive as floats of 8-bit values: equal
+// within half a step of 255.
+bool sameColor(const platform::Color& a, const platform::Color& b)
+{
+    constexpr float halfStep = 0.5f / 255;
+    return std::abs(a.red - b.red) <= halfStep && std::abs(a.green - b.green) <= halfStep
+        && std::abs(a.blue - b.blue) <= halfStep && std::abs(a.alpha - b.alpha) <= halfStep;
+}
+
 // What the table holds when its resource is missing or unreadable, and
 // where a line without a colour of its own takes its colour from: the
 // colours of resources/colorTable.rtf, so a broken install still looks right.
 const ColorEntry builtInColorTable[] = {
-    {"Cherry", {226 / 255.0f, 62 / 255.0f, 72 / 255.0f, 1}},
+    {"Cherry", {238 / 255.0f, 98 / 255.0f, 102 / 255.0f, 1}},
     {"Orange", {246 / 255.0f, 138 / 255.0f, 46 / 255.0f, 1}},
     {"Lemon", {244 / 255.0f, 204 / 255.0f, 62 / 255.0f, 1}},
     {"Lime", {150 / 255.0f, 202 / 255.0f, 72 / 255.0f, 1}},
     {"Mint", {72 / 255.0f, 196 / 255.0f, 160 / 255.0f, 1}},
     {"Sky", {86 / 255.0f, 172 / 255.0f, 232 / 255.0f, 1}},
-    {"Blueberry", {96 / 255.0f, 118 / 255.0f, 226 / 255.0f, 1}},
+    {"Blueberry", {120 / 255.0f, 142 / 255.0f, 236 / 255.0f, 1}},
     {"Lavender", {168 / 255.0f, 128 / 255.0f, 224 / 255.0f, 1}},
     {"Pink", {240 / 255.0f, 128 / 255.0f, 178 / 255.0f, 1}},
     {"Pebble", {158 / 255.0f, 164 / 255.0f, 176 / 255.0f, 1}},
@@ -1166,6 +1284,22 @@ void AppController::loadColorTable()
         item->setImage(ColorCheckbox::roundedBoxSizeCurveFrameColor(m_colorTable[i].color, swatchSize, swatchCurve, frame));
         m_colorMenu->addItem(std::move(item));
     }
+}
+
+platform::Menu* AppController::colorMenuFor(ZubWindow* window)
+{
+    if (!m_colorMenu)
+        return nullptr;
+    // One menu serves every window: point it at the one it opens on.
+    m_colorMenu->setDelegate(window);
+    std::optional<platform::Color> current;
+    if (window)
+        current = window->color();
+    for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
+        if (platform::MenuItem* item = m_colorMenu->itemWithTag(colorTagBase + int(i)))
+            item->setChecked(current && sameColor(*current, m_colorTable[i].color));
+    }
+    return m_colorMenu.get();
 }
 
 void AppController::menuSelected(platform::MenuItem& item)

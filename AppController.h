@@ -10,6 +10,7 @@
 #include "platform/Color.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/ScrollView.h"
 #include "platform/TextView.h"
 
 #include <memory>
@@ -63,6 +64,9 @@ public:
     // entered again from inside (hiding the input window gives up the
     // keyboard); the inner call applies the text, the outer one only saves.
     void textDidEndEditing() override;
+    // Escape: the editor closes and the body keeps the text it had when the
+    // editing began; nothing is saved.
+    void textDidCancelEditing() override;
     // Every change of the editor's selection, so every typed character.
     void textViewDidChangeSelection() override { inputting(); }
     TextInputWindow* inputWindow() const { return m_inputWindow.get(); }
@@ -111,6 +115,9 @@ public:
     // Colour table and colour menu.
     void loadColorTable();
     platform::Menu* colorMenu() const { return m_colorMenu.get(); }
+    // The colour menu made ready to open on `window`: aimed at it, with the
+    // window's own colour checked.
+    platform::Menu* colorMenuFor(ZubWindow* window);
     void menuSelected(platform::MenuItem& item);
     const std::vector<ColorEntry>& colorTable() const { return m_colorTable; }
 
@@ -122,6 +129,10 @@ public:
     ZubWindow* inputTarget() const { return m_inputTarget; }
 
 private:
+    void fillEditor(const std::string& text);
+    // Puts a text still waiting into the editor now, then the typing held
+    // for it; `keepTyping` false drops both.
+    void finishOpening(bool keepTyping);
     void scheduleTick();
     // parentsHeight and lastParent, remembered through one pass of the
     // gravity timer.
@@ -164,9 +175,20 @@ private:
     void bringBackStranded(ZubWindow* lowest, const std::vector<platform::Screen>&);
 
     std::unique_ptr<TextInputWindow> m_inputWindow;
-    // Owned by the input window's content view.
+    // Owned by the input window: its content view scrolls the editor once
+    // the text is taller than the screen (or the editor's maximum) allows.
+    platform::ScrollView* m_inputScroll = nullptr;
     platform::TextView* m_text = nullptr;
     ZubWindow* m_inputTarget = nullptr;
+    // Where the input window's top edge belongs while editing, and the
+    // screen it stays on.
+    float m_inputTop = 0;
+    std::optional<platform::Rect> m_inputScreen;
+    bool m_cancellingEdit = false;
+    // A long text waits a moment before it goes into the editor (see
+    // startInputtingSender); the typing meanwhile is held.
+    std::shared_ptr<platform::Timer> m_fillTimer;
+    std::string m_pendingText;
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;

@@ -217,8 +217,5 @@ void HeadView::mouseDown(const platform::Event&)
 platform::Menu* HeadView::menuForEvent(const platform::Event&)
 {
     AppController* controller = AppController::shared();
-    platform::Menu* menu = controller ? controller->colorMenu() : nullptr;
-    if (menu)
-        menu->setDelegate(static_cast<ZubWindow*>(window()));
-    return menu;
+    return controller ? controller->colorMenuFor(static_cast<ZubWindow*>(window())) : nullptr;
 }

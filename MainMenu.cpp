@@ -20,7 +20,8 @@ MainMenu::MainMenu(AppController& controller)
     : m_controller(controller)
     , m_menu("Zub")
 {
-    addItem("New Note", NewNoteTag, [this] { m_controller.add(); });
+    // As a click on the head: the editor opens on the new note.
+    addItem("New Note", NewNoteTag, [this] { m_controller.addNote(std::nullopt); });
     addItem("Bring Back Flung Note", BringBackTag, [this] { m_controller.bringBackFlungNote(); });
     m_menu.addItem(platform::MenuItem::separatorItem());
     addItem("Sounds", SoundsTag, [this] { toggleSounds(); });

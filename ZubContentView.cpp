@@ -170,9 +170,5 @@ bool ZubContentView::classifyRelease(ZubWindow& tracked, platform::Point pressPo
 platform::Menu* ZubContentView::menuForEvent(const platform::Event&)
 {
     AppController* delegate = AppController::shared();
-    platform::Menu* menu = delegate ? delegate->colorMenu() : nullptr;
-    // One menu serves every window: point it at the one it opens on.
-    if (menu)
-        menu->setDelegate(zubWindow());
-    return menu;
+    return delegate ? delegate->colorMenuFor(zubWindow()) : nullptr;
 }

@@ -10,7 +10,8 @@
 #   bench/notes-fall-fling.sh [BUILD_DIR]      (default: build)
 #
 # ZUB_BENCH_NOTES sets another number of notes (for comparison: 1);
-# ZUB_BENCH_COMPOSITOR=0 runs without a compositor (openbox alone).
+# ZUB_BENCH_COMPOSITOR=0 runs without a compositor (openbox alone);
+# ZUB_BENCH_SCREEN the screen's size in pixels (default 1280x1024).
 #
 # Ticks are counted exactly: the program runs with ZUB_DEBUG=tick and writes
 # the time of every pass of its run loop that fired a timer (at rest no timer
@@ -28,7 +29,8 @@ if [ "${1:-}" != "--inside" ]; then
     export ZUB_BENCH_NOTES
     session=--compositor
     [ "${ZUB_BENCH_COMPOSITOR:-1}" = 0 ] && session=--wm
-    exec "$here/../tests/e2e/xvfb-session.sh" "$session" -- "$0" --inside "$build/zub"
+    exec "$here/../tests/e2e/xvfb-session.sh" "$session" --size "${ZUB_BENCH_SCREEN:-1280x1024}" -- \
+        "$0" --inside "$build/zub"
 fi
 zub=$2
 notes=${ZUB_BENCH_NOTES:-30}
@@ -108,9 +110,12 @@ wait_ticks_stop
 
 # --- The notes falling: the bottom one, carrying all, dropped from the top.
 read -r x y _ _ < <(geometry 3)
-xdotool mousemove $((x + 30)) $((y + 20)) mousedown 1
+# Pointer offsets are in points: pixels at QT_SCALE_FACTOR, so that a run at
+# another scale lifts the notes as high.
+pt() { awk -v v="$1" -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", v * s }'; }
+xdotool mousemove $((x + $(pt 30))) $((y + $(pt 20))) mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $((x + 30)) $((y + 20 - step * 110))
+    xdotool mousemove $((x + $(pt 30))) $((y + $(pt $((20 - step * 110)))))
     sleep 0.05
 done
 sleep 0.3
@@ -122,7 +127,7 @@ report "$notes notes falling" "$t0" "$before" "$(snapshot)" 3
 
 # --- One flung away: the bottom note flies off, the ones above drop 40.
 read -r x y _ _ < <(geometry 3)
-xdotool mousemove $((x + 20)) $((y + 20))
+xdotool mousemove $((x + $(pt 20))) $((y + $(pt 20)))
 sleep 0.3
 before=$(snapshot)
 t0=$EPOCHREALTIME

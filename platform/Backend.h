@@ -50,8 +50,16 @@ public:
     // Shown on every workspace, out of taskbar and pager.
     virtual void setSticky(bool) = 0;
     virtual void setHasShadow(bool) = 0;
+    // Device pixels per point on the screen the window is on: its image is
+    // drawn at this scale. The window's owner is told to display again when
+    // it changes.
+    virtual float backingScaleFactor() const = 0;
     // Only called for windows whose canBecomeKeyWindow() is true.
     virtual void makeKey() = 0;
+    // Where text typed into the window goes now: the caret's rectangle in
+    // window coordinates (y upwards), so an input method can put its
+    // candidate list beside it.
+    virtual void setTextInputRect(const Rect&) = 0;
     virtual void close() = 0;
 };
 
@@ -74,6 +82,13 @@ public:
     // The desktop's clipboard, for the text editor's copy and paste.
     virtual std::string clipboardString() = 0;
     virtual void setClipboardString(const std::string&) = 0;
+    // X's PRIMARY selection: whatever text was selected last, anywhere; the
+    // middle button pastes it.
+    virtual std::string primarySelectionString() = 0;
+    virtual void setPrimarySelectionString(const std::string&) = 0;
+    // One on-and-off cycle of a text caret, in seconds, as the desktop sets
+    // it; 0 when the caret does not blink.
+    virtual double caretFlashTime() = 0;
 
     // The system tray, where the application menu lives on Linux. The item
     // is shown or updated by `showStatusItem` (answering whether it is in a

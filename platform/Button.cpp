@@ -88,12 +88,14 @@ void Button::mouseDown(const Event& event)
 const Image& Button::pressedImage()
 {
     if (!m_pressedImage.isValid() && m_image.isValid()) {
-        QImage pixels = qImageOf(m_image).copy();
-        QPainter painter(&pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(pixels.rect(), QColor::fromRgbF(0, 0, 0, pressedDarkening));
-        painter.end();
-        m_pressedImage = imageFromQImage(std::move(pixels));
+        m_pressedImage = imageWithEachRepresentation(m_image, [](const QImage& image) {
+            QImage pixels = image.copy();
+            QPainter painter(&pixels);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            painter.fillRect(QRectF(QPointF(), pixels.deviceIndependentSize()), QColor::fromRgbF(0, 0, 0, pressedDarkening));
+            painter.end();
+            return pixels;
+        });
     }
     return m_pressedImage;
 }

@@ -2,7 +2,10 @@
 
 // The one place where the X server's coordinates meet the system's.
 //
-// X: origin at the top-left of the root window, y downwards, integer pixels.
+// X: origin at the top-left of the root window, y downwards, in points: each
+// monitor's pixels divided by its scale, the monitors laid edge to edge as
+// they touch in pixels (the desktop backend's X11Screens maps these to the
+// X server's pixels). At scale 1 they are the X server's pixels.
 // System: origin at the bottom-left of the main screen (the primary RandR
 // monitor, element 0 of Application::screens()), y upwards.
 // Window-server space: origin at the top-left of the main screen, y downwards.

@@ -2,8 +2,10 @@
 
 #include "Geometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +22,13 @@ enum class EventType {
     FlagsChanged = 12,
     // An input method committed text (`characters`); not a key press.
     TextInput = 13,
+    // An input method's text not yet committed (`characters`, empty when it
+    // is gone), shown at the caret until it commits or withdraws it.
+    MarkedText = 14,
     ScrollWheel = 22,
+    // The middle button (`buttonNumber` 2) and any further ones.
+    OtherMouseDown = 25,
+    OtherMouseUp = 26,
 };
 
 using EventMask = std::uint64_t;
@@ -55,6 +63,16 @@ enum class Key : int {
     PageDown,
 };
 
+// How an input method wants a stretch of its uncommitted text shown, in
+// UTF-16 units from the start of that text.
+struct MarkedTextSegment {
+    enum class Style { Underline, Highlight };
+    std::size_t location = 0;
+    std::size_t length = 0;
+    Style style = Style::Underline;
+    friend bool operator==(const MarkedTextSegment&, const MarkedTextSegment&) = default;
+};
+
 struct Event {
     EventType type = EventType::MouseMoved;
     // The window the event belongs to (0: none) and where it happened.
@@ -70,6 +88,11 @@ struct Event {
     // from the user (content moves down, towards its start).
     float deltaX = 0;
     float deltaY = 0;
+    // OtherMouseDown/Up: 2 is the middle button.
+    int buttonNumber = 0;
+    // MarkedText: how to show it and where its caret stands (UTF-16 units).
+    std::vector<MarkedTextSegment> markedSegments;
+    std::size_t markedCaret = 0;
 };
 
 }

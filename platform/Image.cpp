@@ -18,7 +18,10 @@
 namespace platform {
 
 struct Image::Impl {
+    // The first representation; its device-pixel ratio is its scale.
     QImage image;
+    // The others, coarsest first.
+    std::vector<QImage> others;
     Size size;
     // Alive between lockFocus and unlockFocus.
     std::unique_ptr<QPainter> painter;
@@ -27,29 +30,51 @@ struct Image::Impl {
 
 static constexpr QImage::Format pixelFormat = QImage::Format_ARGB32_Premultiplied;
 
-static int pixelsFor(float units)
+static float& defaultScaleStorage()
 {
-    return units > 0 ? int(std::ceil(units)) : 0;
+    static float scale = 1;
+    return scale;
 }
 
-static QImage blankQImage(Size size)
+float Image::defaultScale() { return defaultScaleStorage(); }
+
+void Image::setDefaultScale(float scale) { defaultScaleStorage() = scale > 0 ? scale : 1; }
+
+// Below this a size times a scale counts as whole: 1.5 x 200.00001 is 300
+// pixels, not 301.
+constexpr double pixelTolerance = 1e-3;
+
+static int pixelsFor(float units, float scale)
 {
-    int w = pixelsFor(size.width);
-    int h = pixelsFor(size.height);
+    return units > 0 ? int(std::ceil(double(units) * double(scale) - pixelTolerance)) : 0;
+}
+
+static QImage blankQImage(Size size, float scale)
+{
+    int w = pixelsFor(size.width, scale);
+    int h = pixelsFor(size.height, scale);
     if (w == 0 || h == 0)
         return {};
     QImage image(w, h, pixelFormat);
     image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
     return image;
 }
+
+static float scaleOf(const QImage& image) { return float(image.devicePixelRatio()); }
 
 Image::Image() = default;
 
 Image::Image(Size size)
+    : Image(size, defaultScale())
+{
+}
+
+Image::Image(Size size, float scale)
     : m_impl(std::make_shared<Impl>())
 {
     m_impl->size = size;
-    m_impl->image = blankQImage(size);
+    m_impl->image = blankQImage(size, scale > 0 ? scale : 1);
 }
 
 Image::Image(const Data& data)
@@ -68,13 +93,37 @@ Image::~Image() = default;
 Image::Image(const Image&) = default;
 Image& Image::operator=(const Image&) = default;
 
-Image Image::imageWithContentsOfFile(const std::filesystem::path& path)
+static Image decodeFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
     Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Image(bytes);
+}
+
+// The finer representations a picture file may have beside it.
+constexpr int finerScales[] = {2, 3};
+
+Image Image::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    Image image = decodeFile(path);
+    if (!image.isValid())
+        return image;
+    for (int scale : finerScales) {
+        std::filesystem::path finer = path;
+        finer.replace_filename(path.stem().string() + "@" + std::to_string(scale) + "x" + path.extension().string());
+        std::error_code error;
+        if (!std::filesystem::exists(finer, error))
+            continue;
+        Image decoded = decodeFile(finer);
+        if (!decoded.isValid())
+            continue;
+        QImage pixels = qImageOf(decoded);
+        pixels.setDevicePixelRatio(scale);
+        image.m_impl->others.push_back(std::move(pixels));
+    }
+    return image;
 }
 
 Image Image::imageNamed(const std::string& name)
@@ -95,6 +144,23 @@ bool Image::isValid() const
 Size Image::size() const
 {
     return m_impl ? m_impl->size : Size{};
+}
+
+float Image::scale() const
+{
+    return isValid() ? scaleOf(m_impl->image) : 1;
+}
+
+std::vector<float> Image::representationScales() const
+{
+    std::vector<float> out;
+    if (!isValid())
+        return out;
+    out.push_back(scaleOf(m_impl->image));
+    for (const QImage& other : m_impl->others)
+        out.push_back(scaleOf(other));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 int Image::pixelsWide() const
@@ -185,6 +251,8 @@ static int rampChannel(int level, int midLevel, float low, float midValue, float
     return channel(value);
 }
 
+static void colorizeQImage(QImage& image, const QRgb (&ramp)[256], float alphaScale);
+
 void Image::colorizeByMappingGrayToColorBlackMappingWhiteMapping(float midPoint, Color mid, Color black, Color white)
 {
     if (!isValid())
@@ -199,8 +267,14 @@ void Image::colorizeByMappingGrayToColorBlackMappingWhiteMapping(float midPoint,
             rampChannel(level, midLevel, black.blue, mid.blue, white.blue));
     }
     // Colour alpha scales the pixel's own alpha, as a tinted glass would.
-    float alphaScale = mid.alpha;
-    QImage straight = m_impl->image.convertToFormat(QImage::Format_ARGB32);
+    colorizeQImage(m_impl->image, ramp, mid.alpha);
+    for (QImage& other : m_impl->others)
+        colorizeQImage(other, ramp, mid.alpha);
+}
+
+static void colorizeQImage(QImage& image, const QRgb (&ramp)[256], float alphaScale)
+{
+    QImage straight = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < straight.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(straight.scanLine(y));
         for (int x = 0; x < straight.width(); ++x) {
@@ -214,7 +288,7 @@ void Image::colorizeByMappingGrayToColorBlackMappingWhiteMapping(float midPoint,
             row[x] = (ramp[level] & 0x00ffffff) | (QRgb(outAlpha) << 24);
         }
     }
-    m_impl->image = straight.convertToFormat(pixelFormat);
+    image = straight.convertToFormat(pixelFormat);
 }
 
 QPainter::CompositionMode compositionModeFor(CompositingOperation op)
@@ -254,15 +328,46 @@ private:
     QPainter& m_painter;
 };
 
-// `fromRect` (bottom-left image coordinates) as QImage pixels, cut to the
-// image; empty means the whole image.
+// `fromRect` (bottom-left image coordinates, points) as pixels of `image`,
+// cut to the image; empty means the whole image.
 static QRectF sourceRectFor(const QImage& image, Rect fromRect)
 {
     QRectF whole(0, 0, image.width(), image.height());
     if (fromRect.isEmpty())
         return whole;
-    QRectF wanted(fromRect.minX(), image.height() - fromRect.maxY(), fromRect.size.width, fromRect.size.height);
+    const double s = image.devicePixelRatio();
+    QRectF wanted(fromRect.minX() * s, image.height() - fromRect.maxY() * s, fromRect.size.width * s,
+        fromRect.size.height * s);
     return wanted.intersected(whole);
+}
+
+// The representation to draw with: the coarsest at or above the scale of
+// the place drawn into (so nothing is enlarged), else the finest.
+static const QImage& representationFor(const Image::Impl& impl, float deviceScale)
+{
+    const QImage* best = &impl.image;
+    auto better = [&](const QImage& candidate) {
+        const float have = scaleOf(*best), offered = scaleOf(candidate);
+        if (have < deviceScale - float(pixelTolerance))
+            return offered > have;
+        return offered >= deviceScale - float(pixelTolerance) && offered < have;
+    };
+    for (const QImage& other : impl.others)
+        if (better(other))
+            best = &other;
+    return *best;
+}
+
+float currentDeviceScale()
+{
+    QPainter* painter = currentQPainter();
+    return painter && painter->device() ? float(painter->device()->devicePixelRatio()) : 1;
+}
+
+const QImage& qImageForScale(const Image& image, float scale)
+{
+    static const QImage none;
+    return image.isValid() ? representationFor(*image.impl(), scale) : none;
 }
 
 void Image::compositeToPointOperation(Point point, CompositingOperation op) const
@@ -270,10 +375,14 @@ void Image::compositeToPointOperation(Point point, CompositingOperation op) cons
     QPainter* painter = currentQPainter();
     if (!painter || !isValid())
         return;
+    const QImage& pixels = representationFor(*m_impl, currentDeviceScale());
     QPointF device = painter->worldTransform().map(QPointF(point.x, point.y));
     ImageDrawScope scope(*painter, op, 1);
     painter->resetTransform();
-    painter->drawImage(QPointF(device.x(), device.y() - m_impl->image.height()), m_impl->image);
+    // Points of the device: the painter maps them onto its pixels, and a
+    // representation of the device's scale lands pixel on pixel.
+    const QSizeF shown = pixels.deviceIndependentSize();
+    painter->drawImage(QRectF(QPointF(device.x(), device.y() - shown.height()), shown), pixels);
 }
 
 // Draws `source` (QImage pixels) onto the user-space rectangle `inRect`,
@@ -288,11 +397,12 @@ static void drawRegion(QPainter& painter, const QImage& image, const QRectF& sou
     painter.scale(1, -1);
     // Unscaled on whole pixels nothing needs resampling, and filtering would
     // blur colours that must come out exact.
-    QTransform device = painter.worldTransform();
-    bool sameSize = region.width() == inRect.size.width && region.height() == inRect.size.height;
-    auto whole = [](double v) { return v == std::floor(v); };
-    if (sameSize && device.type() <= QTransform::TxScale && std::abs(device.m11()) == 1 && std::abs(device.m22()) == 1
-        && whole(device.dx()) && whole(device.dy()))
+    const QTransform device = painter.deviceTransform();
+    const double across = std::abs(device.m11()) * inRect.size.width;
+    const double down = std::abs(device.m22()) * inRect.size.height;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < pixelTolerance; };
+    if (device.type() <= QTransform::TxScale && std::abs(region.width() - across) < pixelTolerance
+        && std::abs(region.height() - down) < pixelTolerance && whole(device.dx()) && whole(device.dy()))
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(0, 0, inRect.size.width, inRect.size.height), region);
 }
@@ -302,9 +412,12 @@ void Image::drawAtPointFromRectOperationFraction(Point point, Rect fromRect, Com
     QPainter* painter = currentQPainter();
     if (!painter || !isValid())
         return;
-    QRectF source = sourceRectFor(m_impl->image, fromRect);
+    const QImage& pixels = representationFor(*m_impl, currentDeviceScale());
+    QRectF source = sourceRectFor(pixels, fromRect);
     ImageDrawScope scope(*painter, op, fraction);
-    drawRegion(*painter, m_impl->image, source, makeRect(point.x, point.y, float(source.width()), float(source.height())));
+    const double s = pixels.devicePixelRatio();
+    drawRegion(*painter, pixels, source,
+        makeRect(point.x, point.y, float(source.width() / s), float(source.height() / s)));
 }
 
 void Image::drawInRectFromRectOperationFraction(Rect inRect, Rect fromRect, CompositingOperation op, float fraction) const
@@ -312,9 +425,10 @@ void Image::drawInRectFromRectOperationFraction(Rect inRect, Rect fromRect, Comp
     QPainter* painter = currentQPainter();
     if (!painter || !isValid())
         return;
-    QRectF source = sourceRectFor(m_impl->image, fromRect);
+    const QImage& pixels = representationFor(*m_impl, currentDeviceScale());
+    QRectF source = sourceRectFor(pixels, fromRect);
     ImageDrawScope scope(*painter, op, fraction);
-    drawRegion(*painter, m_impl->image, source, inRect);
+    drawRegion(*painter, pixels, source, inRect);
 }
 
 void Image::lockFocus()
@@ -324,11 +438,14 @@ void Image::lockFocus()
     if (m_impl->context)
         return;
     detach();
+    m_impl->others.clear();
     if (!m_impl->image.isNull()) {
         m_impl->painter = std::make_unique<QPainter>(&m_impl->image);
         m_impl->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        // The image's own coordinates: origin bottom-left, y upwards.
-        m_impl->painter->setWorldTransform(QTransform(1, 0, 0, -1, 0, m_impl->image.height()));
+        // The image's own coordinates in points (the painter scales them to
+        // the pixels): origin bottom-left, y upwards.
+        m_impl->painter->setWorldTransform(
+            QTransform(1, 0, 0, -1, 0, m_impl->image.height() / m_impl->image.devicePixelRatio()));
     }
     m_impl->context = makeGraphicsContext(m_impl->painter.get());
     pushCurrentContext(m_impl->context.get());
@@ -354,6 +471,9 @@ void Image::detach()
     auto copy = std::make_shared<Impl>();
     copy->image = m_impl->image;
     copy->image.detach();
+    copy->others = m_impl->others;
+    for (QImage& other : copy->others)
+        other.detach();
     copy->size = m_impl->size;
     m_impl = std::move(copy);
 }
@@ -368,9 +488,22 @@ Image imageFromQImage(QImage qimage)
 {
     if (qimage.isNull())
         return {};
-    Image image(makeSize(float(qimage.width()), float(qimage.height())));
-    image.impl()->image = qimage.format() == pixelFormat ? std::move(qimage) : qimage.convertToFormat(pixelFormat);
+    const QSizeF points = qimage.deviceIndependentSize();
+    Image image;
+    image.m_impl = std::make_shared<Image::Impl>();
+    image.m_impl->size = makeSize(float(points.width()), float(points.height()));
+    image.m_impl->image = qimage.format() == pixelFormat ? std::move(qimage) : qimage.convertToFormat(pixelFormat);
     return image;
+}
+
+Image imageWithEachRepresentation(const Image& image, QImage (*change)(const QImage&))
+{
+    if (!image.isValid())
+        return {};
+    Image out = imageFromQImage(change(image.m_impl->image));
+    for (const QImage& other : image.m_impl->others)
+        out.m_impl->others.push_back(change(other).convertToFormat(pixelFormat));
+    return out;
 }
 
 }

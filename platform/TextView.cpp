@@ -4,6 +4,8 @@
 #include "Backend.h"
 #include "Graphics.h"
 #include "RichText/AttributedString.h"
+#include "Menu.h"
+#include "RunLoop.h"
 #include "ScrollView.h"
 #include "Window.h"
 #include "internal/ImageAccess.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -32,6 +35,8 @@ constexpr float unlimitedLength = 1e7f;
 const QColor selectionColor(179, 215, 255);
 // How long a drag that selects text waits for the button's release.
 constexpr double selectionTrackingSeconds = 30;
+// The middle mouse button, which pastes the PRIMARY selection.
+constexpr int middleButton = 2;
 
 // Fonts need a GUI application object. The desktop backend makes one before
 // any view exists; anywhere else (headless tests, tools) text is laid out on
@@ -160,9 +165,53 @@ struct TextView::Impl {
     // shows them under.
     std::vector<std::shared_ptr<const TextAttachment>> attachments;
 
+    // One undoable step: at `location`, `removed` gave way to `inserted`.
+    struct Step {
+        int location = 0;
+        QString removed;
+        QString inserted;
+        int anchorBefore = 0;
+        int activeBefore = 0;
+        EditKind kind = EditKind::Separate;
+    };
+    std::vector<Step> undoSteps;
+    std::vector<Step> redoSteps;
+    // Whether the next edit of the same kind may still join the last step.
+    bool stepOpen = false;
+    // Where Up and Down aim across lines of different lengths: the caret's
+    // x when the vertical moving began; -1 when it has not.
+    int verticalX = -1;
+
+    // An input method's uncommitted text, shown inside the layout of the
+    // block at `position` (a document position; -1: none).
+    QString marked;
+    int markedPosition = -1;
+    int markedCaret = 0;
+
+    void forgetHistory()
+    {
+        undoSteps.clear();
+        redoSteps.clear();
+        stepOpen = false;
+    }
+    // A position in the document as its block's layout counts it, the
+    // uncommitted text included.
+    int layoutPosition(int position, bool caret) const;
+
     void insertAttributed(QTextCursor& cursor, const AttributedString& text);
     AttributedString attributedContents() const;
 };
+
+int TextView::Impl::layoutPosition(int position, bool caret) const
+{
+    if (markedPosition < 0 || position < markedPosition)
+        return position;
+    if (position == markedPosition)
+        return caret ? position + markedCaret : position;
+    if (document.findBlock(position) != document.findBlock(markedPosition))
+        return position;
+    return position + int(marked.size());
+}
 
 void TextView::Impl::insertAttributed(QTextCursor& cursor, const AttributedString& text)
 {
@@ -172,9 +221,12 @@ void TextView::Impl::insertAttributed(QTextCursor& cursor, const AttributedStrin
         if (run.attachment && run.attachment->image.isValid()) {
             QString name = QStringLiteral("zub-attachment:%1").arg(attachments.size());
             attachments.push_back(run.attachment);
-            document.addResource(QTextDocument::ImageResource, QUrl(name), qImageOf(run.attachment->image));
+            document.addResource(QTextDocument::ImageResource, QUrl(name), qImageForScale(run.attachment->image, Image::defaultScale()));
             QTextImageFormat image;
             image.setName(name);
+            // In points, whichever representation is shown.
+            image.setWidth(run.attachment->image.size().width);
+            image.setHeight(run.attachment->image.size().height);
             cursor.insertImage(image);
             continue;
         }
@@ -226,12 +278,18 @@ TextView::TextView(Rect frame)
     m_impl->document.setDefaultFont(m_impl->font);
 }
 
-TextView::~TextView() = default;
+TextView::~TextView()
+{
+    if (m_blinkTimer)
+        m_blinkTimer->invalidate();
+}
 
 // --- Text ---------------------------------------------------------------
 
 void TextView::setString(const std::string& text)
 {
+    clearMarkedText();
+    m_impl->forgetHistory();
     m_impl->document.setPlainText(QString::fromStdString(text));
     m_impl->storageStale = true;
     std::size_t end = m_impl->document.characterCount() - 1;
@@ -258,6 +316,8 @@ const AttributedString& TextView::textStorage() const
 
 void TextView::setAttributedString(const AttributedString& text)
 {
+    clearMarkedText();
+    m_impl->forgetHistory();
     m_impl->document.clear();
     m_impl->document.setDefaultFont(m_impl->font);
     m_impl->attachments.clear();
@@ -274,15 +334,18 @@ void TextView::setAttributedString(const AttributedString& text)
 
 void TextView::insertText(const std::string& text)
 {
-    replaceSelection(text);
+    replaceSelection(text, EditKind::Separate);
 }
 
 void TextView::insertText(const AttributedString& text)
 {
     if (!m_richText) {
-        replaceSelection(text.string());
+        replaceSelection(text.string(), EditKind::Separate);
         return;
     }
+    // Runs with attributes and pictures are not kept in the history.
+    clearMarkedText();
+    m_impl->forgetHistory();
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
     cursor.setPosition(int(m_selection.end()), QTextCursor::KeepAnchor);
@@ -395,7 +458,7 @@ Rect TextView::caretRectForLocation(std::size_t location) const
     QFontMetricsF metrics(m_impl->font);
     if (!layout || layout->lineCount() == 0)
         return makeRect(m_padding, 0, 1, float(metrics.height()));
-    int inBlock = pos - block.position();
+    int inBlock = m_impl->layoutPosition(pos, true) - block.position();
     QTextLine line = layout->lineForTextPosition(inBlock);
     if (!line.isValid())
         line = layout->lineAt(layout->lineCount() - 1);
@@ -424,6 +487,8 @@ void TextView::setSelectedRange(TextRange range)
     std::size_t end = std::min(range.end(), length);
     m_impl->anchor = int(location);
     m_impl->active = int(end);
+    m_impl->stepOpen = false;
+    m_impl->verticalX = -1;
     changeSelection({location, end - location}, false);
 }
 
@@ -439,6 +504,7 @@ void TextView::changeSelection(TextRange range, bool notifyEvenIfSame)
     if (!changed && !notifyEvenIfSame)
         return;
     setNeedsDisplay();
+    restartCaretBlink();
     if (m_delegate)
         m_delegate->textViewDidChangeSelection();
 }
@@ -458,22 +524,86 @@ void TextView::scrollRangeToVisible(TextRange range)
     }
 }
 
+Rect TextView::visibleRect() const
+{
+    for (View* v = superview(); v; v = v->superview()) {
+        auto* scrollView = dynamic_cast<ScrollView*>(v);
+        if (scrollView && scrollView->documentView() == this)
+            return scrollView->documentVisibleRect();
+    }
+    return bounds();
+}
+
 bool TextView::isFirstResponder() const
 {
     Window* w = window();
     return w && w->firstResponder() == this;
 }
 
-// --- Editing --------------------------------------------------------------
-
-void TextView::replaceSelection(const std::string& utf8)
+void TextView::offerPrimarySelection()
 {
-    if (!m_editable)
+    if (m_selection.length == 0 || !Application::exists())
         return;
-    QString text = QString::fromStdString(withUnixLineEnds(utf8));
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
     cursor.setPosition(int(m_selection.end()), QTextCursor::KeepAnchor);
+    QString part = cursor.selectedText();
+    part.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Application::shared().backend().setPrimarySelectionString(part.toStdString());
+}
+
+// --- Editing --------------------------------------------------------------
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
+}
+
+// Typing goes on in the same step until a new word begins after a space or
+// a punctuation mark, as in Qt's own text fields.
+bool startsNewWord(const QString& typedSoFar, const QString& next)
+{
+    return !typedSoFar.isEmpty() && !next.isEmpty() && !isWordCharacter(typedSoFar.back()) && isWordCharacter(next.front());
+}
+
+}
+
+void TextView::replaceRange(int from, int to, const std::u16string& utf16, EditKind kind)
+{
+    clearMarkedText();
+    QString text = QString::fromStdU16String(utf16);
+    QTextCursor cursor(&m_impl->document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    QString removed = cursor.selectedText();
+    if (removed.isEmpty() && text.isEmpty())
+        return;
+
+    auto& steps = m_impl->undoSteps;
+    Impl::Step* last = steps.empty() ? nullptr : &steps.back();
+    bool merged = false;
+    if (last && m_impl->stepOpen && last->kind == kind) {
+        if (kind == EditKind::Typing && removed.isEmpty() && from == last->location + int(last->inserted.size())
+            && !startsNewWord(last->inserted, text)) {
+            last->inserted += text;
+            merged = true;
+        } else if (kind == EditKind::DeleteBackward && text.isEmpty() && to == last->location && last->inserted.isEmpty()) {
+            last->location = from;
+            last->removed.prepend(removed);
+            merged = true;
+        } else if (kind == EditKind::DeleteForward && text.isEmpty() && from == last->location && last->inserted.isEmpty()) {
+            last->removed += removed;
+            merged = true;
+        }
+    }
+    if (!merged)
+        steps.push_back({from, removed, text, m_impl->anchor, m_impl->active, kind});
+    m_impl->redoSteps.clear();
+    m_impl->stepOpen = kind != EditKind::Separate;
+    m_impl->verticalX = -1;
+
     cursor.insertText(text);
     m_impl->anchor = m_impl->active = cursor.position();
     m_selection = {std::size_t(cursor.position()), 0};
@@ -481,44 +611,118 @@ void TextView::replaceSelection(const std::string& utf8)
     didChangeText();
 }
 
+void TextView::replaceSelection(const std::string& utf8, EditKind kind)
+{
+    if (!m_editable)
+        return;
+    QString text = QString::fromStdString(withUnixLineEnds(utf8));
+    replaceRange(int(m_selection.location), int(m_selection.end()), text.toStdU16String(), kind);
+}
+
+bool TextView::canUndo() const { return m_editable && !m_impl->undoSteps.empty(); }
+
+bool TextView::canRedo() const { return m_editable && !m_impl->redoSteps.empty(); }
+
+void TextView::undo()
+{
+    if (!canUndo())
+        return;
+    clearMarkedText();
+    Impl::Step step = std::move(m_impl->undoSteps.back());
+    m_impl->undoSteps.pop_back();
+    QTextCursor cursor(&m_impl->document);
+    cursor.setPosition(step.location);
+    cursor.setPosition(step.location + int(step.inserted.size()), QTextCursor::KeepAnchor);
+    cursor.insertText(step.removed);
+    m_impl->anchor = step.anchorBefore;
+    m_impl->active = step.activeBefore;
+    m_selection = {std::size_t(std::min(step.anchorBefore, step.activeBefore)),
+                   std::size_t(std::abs(step.activeBefore - step.anchorBefore))};
+    m_impl->redoSteps.push_back(std::move(step));
+    m_impl->stepOpen = false;
+    m_impl->storageStale = true;
+    didChangeText();
+}
+
+void TextView::redo()
+{
+    if (!canRedo())
+        return;
+    clearMarkedText();
+    Impl::Step step = std::move(m_impl->redoSteps.back());
+    m_impl->redoSteps.pop_back();
+    QTextCursor cursor(&m_impl->document);
+    cursor.setPosition(step.location);
+    cursor.setPosition(step.location + int(step.removed.size()), QTextCursor::KeepAnchor);
+    cursor.insertText(step.inserted);
+    m_impl->anchor = m_impl->active = cursor.position();
+    m_selection = {std::size_t(cursor.position()), 0};
+    m_impl->undoSteps.push_back(std::move(step));
+    m_impl->stepOpen = false;
+    m_impl->storageStale = true;
+    didChangeText();
+}
+
 void TextView::deleteBackward()
 {
     if (m_selection.length > 0) {
-        replaceSelection("");
+        deleteSelection();
         return;
     }
     if (!m_editable || m_selection.location == 0)
         return;
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
-    cursor.deletePreviousChar();
-    m_impl->anchor = m_impl->active = cursor.position();
-    m_selection = {std::size_t(cursor.position()), 0};
-    m_impl->storageStale = true;
-    didChangeText();
+    // One character as the user sees it, though it may be two code units or
+    // a letter with its accents.
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    replaceRange(cursor.selectionStart(), cursor.selectionEnd(), {}, EditKind::DeleteBackward);
 }
 
 void TextView::deleteForward()
 {
     if (m_selection.length > 0) {
-        replaceSelection("");
+        deleteSelection();
         return;
     }
     if (!m_editable || m_selection.location + 1 >= std::size_t(m_impl->document.characterCount()))
         return;
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
-    cursor.deleteChar();
-    m_impl->storageStale = true;
-    didChangeText();
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    replaceRange(cursor.selectionStart(), cursor.selectionEnd(), {}, EditKind::DeleteForward);
+}
+
+void TextView::deleteWord(bool forward)
+{
+    if (m_selection.length > 0) {
+        deleteSelection();
+        return;
+    }
+    if (!m_editable)
+        return;
+    relayout();
+    QTextCursor cursor(&m_impl->document);
+    cursor.setPosition(int(m_selection.location));
+    cursor.movePosition(forward ? QTextCursor::NextWord : QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+    replaceRange(cursor.selectionStart(), cursor.selectionEnd(), {}, EditKind::Separate);
+}
+
+void TextView::deleteSelection()
+{
+    if (!m_editable || m_selection.length == 0)
+        return;
+    replaceRange(int(m_selection.location), int(m_selection.end()), {}, EditKind::Separate);
 }
 
 void TextView::didChangeText()
 {
+    m_impl->verticalX = -1;
     if (m_horizontallyResizable || m_verticallyResizable)
         sizeToFit();
     setNeedsDisplay();
-    scrollRangeToVisible(m_selection);
+    scrollRangeToVisible({std::size_t(m_impl->active), 0});
+    restartCaretBlink();
     if (m_delegate)
         m_delegate->textViewDidChangeSelection();
 }
@@ -526,11 +730,16 @@ void TextView::didChangeText()
 void TextView::moveCaret(Move move, bool extend)
 {
     relayout();
+    clearMarkedText();
+    m_impl->stepOpen = false;
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(m_impl->anchor);
     cursor.setPosition(m_impl->active, QTextCursor::KeepAnchor);
     bool hasSelection = m_selection.length > 0;
     auto mode = extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    bool vertical = move == Move::Up || move == Move::Down || move == Move::PageUp || move == Move::PageDown;
+    if (vertical && m_impl->verticalX >= 0)
+        cursor.setVerticalMovementX(m_impl->verticalX);
     if (!extend && hasSelection && (move == Move::Left || move == Move::Right)) {
         // An arrow without Shift first collapses the selection to that side.
         cursor.setPosition(int(move == Move::Left ? m_selection.location : m_selection.end()));
@@ -538,8 +747,10 @@ void TextView::moveCaret(Move move, bool extend)
         switch (move) {
         case Move::Left: cursor.movePosition(QTextCursor::PreviousCharacter, mode); break;
         case Move::Right: cursor.movePosition(QTextCursor::NextCharacter, mode); break;
+        case Move::WordLeft: cursor.movePosition(QTextCursor::PreviousWord, mode); break;
+        case Move::WordRight: cursor.movePosition(QTextCursor::NextWord, mode); break;
         case Move::Up:
-            // On the first line Up goes to the start of the text, as on the Mac.
+            // On the first line Up goes to the start of the text.
             if (!cursor.movePosition(QTextCursor::Up, mode))
                 cursor.movePosition(QTextCursor::Start, mode);
             break;
@@ -547,6 +758,19 @@ void TextView::moveCaret(Move move, bool extend)
             if (!cursor.movePosition(QTextCursor::Down, mode))
                 cursor.movePosition(QTextCursor::End, mode);
             break;
+        case Move::PageUp:
+        case Move::PageDown: {
+            // A page is what shows of the text; the caret keeps its place on
+            // the screen as the text moves under it.
+            Rect caret = caretRectForLocation(std::size_t(m_impl->active));
+            float x = m_impl->verticalX >= 0 ? float(m_impl->verticalX) + m_padding : caret.minX();
+            float page = std::max(caret.size.height, visibleRect().size.height);
+            float y = caret.midY() + (move == Move::PageUp ? -page : page);
+            std::size_t target = y < 0 ? 0 : characterIndexForPoint({x, y});
+            cursor.setPosition(int(target), mode);
+            cursor.setVerticalMovementX(int(x - m_padding));
+            break;
+        }
         case Move::LineStart: cursor.movePosition(QTextCursor::StartOfLine, mode); break;
         case Move::LineEnd: cursor.movePosition(QTextCursor::EndOfLine, mode); break;
         case Move::DocumentStart: cursor.movePosition(QTextCursor::Start, mode); break;
@@ -555,29 +779,33 @@ void TextView::moveCaret(Move move, bool extend)
     }
     m_impl->anchor = cursor.anchor();
     m_impl->active = cursor.position();
+    m_impl->verticalX = vertical ? cursor.verticalMovementX() : -1;
     std::size_t from = std::size_t(std::min(cursor.anchor(), cursor.position()));
     std::size_t to = std::size_t(std::max(cursor.anchor(), cursor.position()));
     changeSelection({from, to - from}, false);
     scrollRangeToVisible({std::size_t(m_impl->active), 0});
+    if (extend)
+        offerPrimarySelection();
 }
 
 void TextView::copy()
 {
     if (m_selection.length == 0 || !Application::exists())
         return;
-    QString all = m_impl->document.toRawText();
-    QString part = all.mid(int(m_selection.location), int(m_selection.length));
+    QTextCursor cursor(&m_impl->document);
+    cursor.setPosition(int(m_selection.location));
+    cursor.setPosition(int(m_selection.end()), QTextCursor::KeepAnchor);
+    QString part = cursor.selectedText();
     part.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     Application::shared().backend().setClipboardString(part.toStdString());
 }
 
 void TextView::cut()
 {
-    if (!m_editable)
+    if (!m_editable || m_selection.length == 0 || !Application::exists())
         return;
     copy();
-    if (m_selection.length > 0 && Application::exists())
-        replaceSelection("");
+    deleteSelection();
 }
 
 void TextView::paste()
@@ -586,16 +814,22 @@ void TextView::paste()
         return;
     std::string text = Application::shared().backend().clipboardString();
     if (!text.empty())
-        replaceSelection(text);
+        replaceSelection(text, EditKind::Separate);
 }
 
 bool TextView::handleCommandKey(const Event& event)
 {
+    bool shift = event.modifierFlags & shiftKey;
     switch (commandLetter(event.characters)) {
-    case 'a': selectAll(); break;
+    case 'a':
+        selectAll();
+        offerPrimarySelection();
+        break;
     case 'c': copy(); break;
     case 'x': cut(); break;
     case 'v': paste(); break;
+    case 'z': shift ? redo() : undo(); break;
+    case 'y': redo(); break;
     default: break;
     }
     // Other command combinations are shortcuts of somebody else, never text.
@@ -606,9 +840,15 @@ bool TextView::handleEditingKey(const Event& event)
 {
     bool shift = event.modifierFlags & shiftKey;
     bool command = isCommandModifier(event.modifierFlags);
+    bool lineBreakChord = event.modifierFlags & (shiftKey | controlKey | optionKey);
     switch (Key(event.keyCode)) {
     case Key::Return:
     case Key::Enter:
+        if (!m_fieldEditor || lineBreakChord) {
+            replaceSelection("\n", EditKind::Typing);
+            return true;
+        }
+        [[fallthrough]];
     case Key::Tab:
         if (m_fieldEditor) {
             // The delegate may hide our window or give us new text: touch
@@ -616,20 +856,23 @@ bool TextView::handleEditingKey(const Event& event)
             if (m_delegate)
                 m_delegate->textDidEndEditing();
         } else {
-            replaceSelection(Key(event.keyCode) == Key::Tab ? "\t" : "\n");
+            replaceSelection("\t", EditKind::Typing);
         }
         return true;
-    case Key::Backspace: deleteBackward(); return true;
-    case Key::Delete: deleteForward(); return true;
-    case Key::Left: moveCaret(command ? Move::LineStart : Move::Left, shift); return true;
-    case Key::Right: moveCaret(command ? Move::LineEnd : Move::Right, shift); return true;
+    case Key::Escape:
+        if (m_fieldEditor && m_delegate)
+            m_delegate->textDidCancelEditing();
+        return true;
+    case Key::Backspace: command ? deleteWord(false) : deleteBackward(); return true;
+    case Key::Delete: command ? deleteWord(true) : deleteForward(); return true;
+    case Key::Left: moveCaret(command ? Move::WordLeft : Move::Left, shift); return true;
+    case Key::Right: moveCaret(command ? Move::WordRight : Move::Right, shift); return true;
     case Key::Up: moveCaret(command ? Move::DocumentStart : Move::Up, shift); return true;
     case Key::Down: moveCaret(command ? Move::DocumentEnd : Move::Down, shift); return true;
     case Key::Home: moveCaret(command ? Move::DocumentStart : Move::LineStart, shift); return true;
     case Key::End: moveCaret(command ? Move::DocumentEnd : Move::LineEnd, shift); return true;
-    case Key::PageUp: moveCaret(Move::DocumentStart, shift); return true;
-    case Key::PageDown: moveCaret(Move::DocumentEnd, shift); return true;
-    case Key::Escape: return true;
+    case Key::PageUp: moveCaret(Move::PageUp, shift); return true;
+    case Key::PageDown: moveCaret(Move::PageDown, shift); return true;
     case Key::None: return false;
     }
     return false;
@@ -637,9 +880,14 @@ bool TextView::handleEditingKey(const Event& event)
 
 void TextView::keyDown(const Event& event)
 {
+    if (event.type == EventType::MarkedText) {
+        setMarkedText(event);
+        return;
+    }
     if (event.type == EventType::TextInput) {
+        clearMarkedText();
         if (!event.characters.empty())
-            replaceSelection(event.characters);
+            replaceSelection(event.characters, EditKind::Typing);
         return;
     }
     if (handleEditingKey(event))
@@ -650,7 +898,128 @@ void TextView::keyDown(const Event& event)
     }
     std::string text = printableText(event.characters);
     if (!text.empty())
-        replaceSelection(text);
+        replaceSelection(text, EditKind::Typing);
+}
+
+// --- Input methods ----------------------------------------------------------
+
+std::string TextView::markedText() const
+{
+    return m_impl->marked.toStdString();
+}
+
+void TextView::clearMarkedText()
+{
+    if (m_impl->markedPosition < 0)
+        return;
+    QTextBlock block = m_impl->document.findBlock(m_impl->markedPosition);
+    m_impl->marked.clear();
+    m_impl->markedPosition = -1;
+    m_impl->markedCaret = 0;
+    if (QTextLayout* layout = block.isValid() ? block.layout() : nullptr) {
+        layout->setPreeditArea(-1, QString());
+        layout->clearFormats();
+        m_impl->document.markContentsDirty(block.position(), block.length());
+    }
+    setNeedsDisplay();
+}
+
+void TextView::setMarkedText(const Event& event)
+{
+    if (!m_editable)
+        return;
+    QString text = QString::fromStdString(event.characters);
+    bool hadText = m_impl->markedPosition >= 0;
+    clearMarkedText();
+    if (text.isEmpty()) {
+        if (hadText)
+            didChangeText();
+        return;
+    }
+    // Composing replaces the selection, as typing does.
+    if (m_selection.length > 0)
+        replaceRange(int(m_selection.location), int(m_selection.end()), {}, EditKind::Typing);
+    int position = int(m_selection.location);
+    QTextBlock block = m_impl->document.findBlock(position);
+    QTextLayout* layout = block.layout();
+    if (!layout)
+        return;
+    int inBlock = position - block.position();
+    QList<QTextLayout::FormatRange> formats;
+    for (const MarkedTextSegment& segment : event.markedSegments) {
+        QTextLayout::FormatRange range;
+        range.start = inBlock + int(std::min<std::size_t>(segment.location, text.size()));
+        range.length = int(std::min<std::size_t>(segment.length, text.size() - std::min<std::size_t>(segment.location, text.size())));
+        range.format.setFontUnderline(true);
+        if (segment.style == MarkedTextSegment::Style::Highlight)
+            range.format.setBackground(selectionColor);
+        if (range.length > 0)
+            formats.append(range);
+    }
+    layout->setPreeditArea(inBlock, text);
+    layout->setFormats(formats);
+    m_impl->marked = text;
+    m_impl->markedPosition = position;
+    m_impl->markedCaret = int(std::min<std::size_t>(event.markedCaret, text.size()));
+    m_impl->document.markContentsDirty(block.position(), block.length());
+    didChangeText();
+}
+
+void TextView::reportCaretRect()
+{
+    Window* w = window();
+    if (!w || !isFirstResponder())
+        return;
+    Rect caret = caretRectForLocation(std::size_t(m_impl->active));
+    // Flipped: the caret's top is its smaller y. The window wants its own
+    // coordinates, y upwards.
+    Point topLeft = convertPointToWindow(caret.origin);
+    Point bottomLeft = convertPointToWindow({caret.minX(), caret.maxY()});
+    w->setTextInputRect(makeRect(topLeft.x, std::min(topLeft.y, bottomLeft.y), caret.size.width,
+                                 std::abs(topLeft.y - bottomLeft.y)));
+}
+
+// --- Caret ------------------------------------------------------------------
+
+bool TextView::caretIsLive() const
+{
+    Window* w = window();
+    return w && w->isVisible() && w->isKeyWindow() && isFirstResponder() && m_editable && m_selection.length == 0;
+}
+
+void TextView::restartCaretBlink()
+{
+    // Every edit and move shows the caret at once and starts its cycle anew.
+    m_caretOn = true;
+    double flash = Application::exists() && caretIsLive() ? Application::shared().backend().caretFlashTime() : 0;
+    if (flash <= 0) {
+        if (m_blinkTimer) {
+            m_blinkTimer->invalidate();
+            m_blinkTimer.reset();
+        }
+        return;
+    }
+    if (m_blinkTimer)
+        m_blinkTimer->invalidate();
+    m_blinkTimer = Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        flash / 2, [this] { blinkCaret(); }, true);
+}
+
+void TextView::blinkCaret()
+{
+    if (!caretIsLive()) {
+        restartCaretBlink();
+        return;
+    }
+    m_caretOn = !m_caretOn;
+    setNeedsDisplay();
+}
+
+void TextView::keyFocusChanged()
+{
+    restartCaretBlink();
+    setNeedsDisplay();
+    reportCaretRect();
 }
 
 // --- Mouse ----------------------------------------------------------------
@@ -661,12 +1030,23 @@ void TextView::mouseDown(const Event& event)
         return;
     if (Window* w = window())
         w->makeFirstResponder(this);
+    clearMarkedText();
+    m_impl->stepOpen = false;
+    m_impl->verticalX = -1;
     std::size_t index = characterIndexForPoint(convertPointFromWindow(event.locationInWindow));
     if (event.clickCount >= 2) {
+        relayout();
         QTextCursor cursor(&m_impl->document);
         cursor.setPosition(int(index));
-        cursor.select(event.clickCount == 2 ? QTextCursor::WordUnderCursor : QTextCursor::BlockUnderCursor);
+        if (event.clickCount == 2) {
+            cursor.select(QTextCursor::WordUnderCursor);
+        } else {
+            // The third click takes the whole line, up to its line break.
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        }
         setSelectedRange({std::size_t(cursor.selectionStart()), std::size_t(cursor.selectionEnd() - cursor.selectionStart())});
+        offerPrimarySelection();
         return;
     }
     std::size_t anchor = (event.modifierFlags & shiftKey) ? std::size_t(m_impl->anchor) : index;
@@ -676,6 +1056,7 @@ void TextView::mouseDown(const Event& event)
     m_impl->active = int(index);
     changeSelection({from, to - from}, false);
     trackSelection(anchor);
+    offerPrimarySelection();
 }
 
 void TextView::trackSelection(std::size_t anchor)
@@ -696,6 +1077,59 @@ void TextView::trackSelection(std::size_t anchor)
         if (next->type == EventType::LeftMouseUp)
             break;
     }
+}
+
+void TextView::otherMouseDown(const Event& event)
+{
+    if (event.buttonNumber != middleButton || !m_editable || !Application::exists())
+        return;
+    if (Window* w = window())
+        w->makeFirstResponder(this);
+    clearMarkedText();
+    std::string text = Application::shared().backend().primarySelectionString();
+    if (text.empty())
+        return;
+    std::size_t index = characterIndexForPoint(convertPointFromWindow(event.locationInWindow));
+    m_impl->anchor = m_impl->active = int(index);
+    m_selection = {index, 0};
+    replaceSelection(text, EditKind::Separate);
+}
+
+Menu* TextView::menuForEvent(const Event&)
+{
+    if (!m_selectable)
+        return nullptr;
+    if (!m_contextMenu) {
+        m_contextMenu = std::make_unique<Menu>();
+        auto add = [this](const char* title, ContextMenuTag tag, const char* keys, void (TextView::*command)()) {
+            auto item = std::make_unique<MenuItem>(title, [this, command](MenuItem&) { (this->*command)(); }, keys);
+            item->setTag(tag);
+            m_contextMenu->addItem(std::move(item));
+        };
+        add("Undo", UndoTag, "Ctrl+Z", &TextView::undo);
+        add("Redo", RedoTag, "Ctrl+Shift+Z", &TextView::redo);
+        m_contextMenu->addItem(MenuItem::separatorItem());
+        add("Cut", CutTag, "Ctrl+X", &TextView::cut);
+        add("Copy", CopyTag, "Ctrl+C", &TextView::copy);
+        add("Paste", PasteTag, "Ctrl+V", &TextView::paste);
+        add("Delete", DeleteTag, "", &TextView::deleteSelection);
+        m_contextMenu->addItem(MenuItem::separatorItem());
+        add("Select All", SelectAllTag, "Ctrl+A", &TextView::selectAll);
+    }
+    bool selected = m_selection.length > 0;
+    bool canPaste = m_editable && Application::exists() && !Application::shared().backend().clipboardString().empty();
+    const std::pair<ContextMenuTag, bool> states[] = {
+        {UndoTag, canUndo()},
+        {RedoTag, canRedo()},
+        {CutTag, selected && m_editable},
+        {CopyTag, selected},
+        {PasteTag, canPaste},
+        {DeleteTag, selected && m_editable},
+        {SelectAllTag, m_selection.length + 1 < std::size_t(m_impl->document.characterCount())},
+    };
+    for (const auto& [tag, enabled] : states)
+        m_contextMenu->itemWithTag(tag)->setEnabled(enabled);
+    return m_contextMenu.get();
 }
 
 // --- Drawing --------------------------------------------------------------
@@ -722,6 +1156,10 @@ void TextView::drawRect(Rect)
     QAbstractTextDocumentLayout::PaintContext paint;
     paint.palette.setColor(QPalette::Text, toQColor(m_textColor));
     paint.cursorPosition = -1;
+    // Only what shows is drawn: a long text would otherwise be painted whole
+    // for every key.
+    Rect shown = visibleRect();
+    paint.clip = QRectF(shown.origin.x - m_padding, shown.origin.y, shown.size.width, shown.size.height);
     if (active && m_selection.length > 0) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = QTextCursor(&m_impl->document);
@@ -736,9 +1174,10 @@ void TextView::drawRect(Rect)
     m_impl->document.documentLayout()->draw(painter, paint);
     painter->restore();
 
-    if (active && m_editable && m_selection.length == 0)
+    if (active && m_editable && m_selection.length == 0 && m_caretOn)
         context->fillRect(caretRectForLocation(m_selection.location), m_textColor);
     context->restoreGraphicsState();
+    reportCaretRect();
 }
 
 }

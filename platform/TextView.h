@@ -12,7 +12,9 @@
 namespace platform {
 
 class AttributedString;
+class Menu;
 class TextView;
+class Timer;
 
 // A stretch of a text view's text, counted in UTF-16 code units as the text
 // system counts them (a character outside the Basic Multilingual Plane takes
@@ -30,6 +32,8 @@ public:
     virtual ~TextViewDelegate() = default;
     // A field editor was left with Return, Enter or Tab.
     virtual void textDidEndEditing() { }
+    // A field editor was left with Escape: what was typed is to be dropped.
+    virtual void textDidCancelEditing() { }
     // The selection or the caret moved; also after every edit, so a delegate
     // that fits a window to the text hears of each typed character.
     virtual void textViewDidChangeSelection() { }
@@ -85,7 +89,8 @@ public:
     void setImportsGraphics(bool g) { m_importsGraphics = g; }
     bool importsGraphics() const { return m_importsGraphics; }
     // A field editor ends the editing on Return, Enter and Tab instead of
-    // entering them, and tells its delegate.
+    // entering them, and cancels it on Escape, telling its delegate; Return
+    // or Enter with Shift, Ctrl or Alt still breaks the line.
     void setFieldEditor(bool f) { m_fieldEditor = f; }
     bool isFieldEditor() const { return m_fieldEditor; }
 
@@ -128,13 +133,38 @@ public:
     std::size_t characterIndexForPoint(Point) const;
 
     // Clipboard and editing commands (also reached by Ctrl+C, Ctrl+X, Ctrl+V
-    // and Ctrl+A).
+    // and Ctrl+A, and from the context menu).
     void copy();
     void cut();
     void paste();
+    // Removes the selected text without touching the clipboard.
+    void deleteSelection();
+
+    // The edits made since the text was last set as a whole (setString,
+    // setAttributedString), undone and redone in steps (Ctrl+Z, Ctrl+Shift+Z
+    // or Ctrl+Y): typing one word is one step, every paste, cut and deletion
+    // of a selection is one of its own.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // What an input method is composing at the caret and has not committed
+    // yet (UTF-8); empty when nothing is.
+    std::string markedText() const;
+
+    // The context menu's items, by tag.
+    enum ContextMenuTag { UndoTag = 1, RedoTag, CutTag, CopyTag, PasteTag, DeleteTag, SelectAllTag };
 
     void keyDown(const Event&) override;
     void mouseDown(const Event&) override;
+    // The middle button pastes the X PRIMARY selection at the pointer.
+    void otherMouseDown(const Event&) override;
+    // Undo, Redo, Cut, Copy, Paste, Delete and Select All, each enabled as it
+    // applies now.
+    Menu* menuForEvent(const Event&) override;
+    // Starts and stops the caret's blinking.
+    void keyFocusChanged() override;
     // Draws the background (unless switched off) and the text; the selection
     // and the caret too while this view is its window's first responder. The
     // whole text always: callers may draw it into another view's drawing
@@ -143,15 +173,33 @@ public:
 
 private:
     struct Impl;
-    enum class Move { Left, Right, Up, Down, LineStart, LineEnd, DocumentStart, DocumentEnd };
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, LineStart, LineEnd, DocumentStart, DocumentEnd };
+    // How an edit joins the undo history: typing and single-character
+    // deletions merge with the edit before them while it goes on.
+    enum class EditKind { Typing, DeleteBackward, DeleteForward, Separate };
 
     bool isFirstResponder() const;
     bool handleCommandKey(const Event&);
     bool handleEditingKey(const Event&);
     void moveCaret(Move, bool extend);
-    void replaceSelection(const std::string& utf8);
+    void replaceSelection(const std::string& utf8, EditKind);
+    // Puts `text` in place of [from, to), records the step and leaves the
+    // caret after the new text.
+    void replaceRange(int from, int to, const std::u16string& text, EditKind);
     void deleteBackward();
     void deleteForward();
+    void deleteWord(bool forward);
+    void setMarkedText(const Event&);
+    void clearMarkedText();
+    // The selection the user made goes to the X PRIMARY selection.
+    void offerPrimarySelection();
+    void restartCaretBlink();
+    void blinkCaret();
+    bool caretIsLive() const;
+    void reportCaretRect();
+    // The part of the view on show: the visible area of an enclosing scroll
+    // view, else all of it.
+    Rect visibleRect() const;
     // After any change of text: refit, redraw, keep the caret in view and tell
     // the delegate.
     void didChangeText();
@@ -161,6 +209,9 @@ private:
     float layoutWidth() const;
 
     std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Menu> m_contextMenu;
+    std::shared_ptr<Timer> m_blinkTimer;
+    bool m_caretOn = true;
     TextRange m_selection;
     TextViewDelegate* m_delegate = nullptr;
     Size m_minSize;

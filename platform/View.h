@@ -27,6 +27,8 @@ public:
     virtual void mouseDown(const Event&) { }
     virtual void mouseUp(const Event&) { }
     virtual void mouseDragged(const Event&) { }
+    // The middle button (and any further one) pressed.
+    virtual void otherMouseDown(const Event&) { }
     virtual void keyDown(const Event&) { }
     // Unhandled, the wheel goes up to the superview (a scroll view takes it).
     virtual void scrollWheel(const Event& e)
@@ -36,6 +38,9 @@ public:
     }
     virtual Menu* menuForEvent(const Event&) { return nullptr; }
     virtual bool acceptsFirstResponder() const { return false; }
+    // The view became or stopped being its window's first responder, or its
+    // window took or gave up the keyboard or was hidden.
+    virtual void keyFocusChanged() { }
 
     Rect frame() const { return m_frame; }
     virtual void setFrame(Rect);

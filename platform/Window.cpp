@@ -21,7 +21,7 @@ bool isMouseEvent(EventType t)
 {
     return t == EventType::LeftMouseDown || t == EventType::LeftMouseUp || t == EventType::RightMouseDown
         || t == EventType::RightMouseUp || t == EventType::MouseMoved || t == EventType::LeftMouseDragged
-        || t == EventType::RightMouseDragged;
+        || t == EventType::RightMouseDragged || t == EventType::OtherMouseDown || t == EventType::OtherMouseUp;
 }
 }
 
@@ -188,6 +188,8 @@ void Window::orderOut()
     m_visible = false;
     Application::shared().removeFromOrder(this);
     m_native->orderOut();
+    if (m_firstResponder)
+        m_firstResponder->keyFocusChanged();
 }
 
 void Window::orderWindowRelativeTo(WindowOrderingMode mode, int otherWindowNumber)
@@ -235,6 +237,8 @@ void Window::makeKeyAndOrderFront()
     m_isKey = true;
     app.setKeyWindow(this);
     m_native->makeKey();
+    if (m_firstResponder)
+        m_firstResponder->keyFocusChanged();
     becomeKeyWindow();
 }
 
@@ -245,12 +249,21 @@ void Window::resignKeyState()
     m_isKey = false;
     if (Application::exists() && Application::shared().keyWindow() == this)
         Application::shared().setKeyWindow(nullptr);
+    // Told before the subclass hears: it may hide or close us.
+    if (m_firstResponder)
+        m_firstResponder->keyFocusChanged();
     resignKeyWindow();
 }
 
 void Window::nativeDidResignKey()
 {
     resignKeyState();
+}
+
+void Window::setTextInputRect(Rect r)
+{
+    if (!m_closed && m_native)
+        m_native->setTextInputRect(r);
 }
 
 void Window::close()
@@ -299,7 +312,7 @@ void Window::display()
     m_needsDisplay = false;
     if (!m_native)
         return;
-    Image image(m_frame.size);
+    Image image(m_frame.size, m_native->backingScaleFactor());
     image.lockFocus();
     if (GraphicsContext* context = GraphicsContext::currentContext(); context && m_backgroundColor.alpha > 0)
         context->fillRect({{0, 0}, m_frame.size}, m_backgroundColor);
@@ -353,7 +366,12 @@ bool Window::makeFirstResponder(View* view)
 {
     if (view && (view->window() != this || !view->acceptsFirstResponder()))
         return false;
+    View* previous = m_firstResponder;
     m_firstResponder = view;
+    if (previous && previous != view)
+        previous->keyFocusChanged();
+    if (view && view != previous)
+        view->keyFocusChanged();
     return true;
 }
 
@@ -362,7 +380,7 @@ void Window::sendEvent(const Event& event)
     if (!m_contentView)
         return;
     // Input-method text is typing too: the editor takes both through keyDown.
-    if (event.type == EventType::KeyDown || event.type == EventType::TextInput) {
+    if (event.type == EventType::KeyDown || event.type == EventType::TextInput || event.type == EventType::MarkedText) {
         if (m_firstResponder)
             m_firstResponder->keyDown(event);
         return;
@@ -389,6 +407,9 @@ void Window::sendEvent(const Event& event)
         break;
     case EventType::LeftMouseDragged:
         hit->mouseDragged(event);
+        break;
+    case EventType::OtherMouseDown:
+        hit->otherMouseDown(event);
         break;
     case EventType::RightMouseDown:
         if (Menu* menu = hit->menuForEvent(event))

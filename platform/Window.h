@@ -101,6 +101,9 @@ public:
     // Backends report here that the desktop took the keyboard away from the
     // window (another program was activated, the user clicked elsewhere).
     void nativeDidResignKey();
+    // The caret of the text being typed here, in window coordinates, for the
+    // desktop's input methods.
+    void setTextInputRect(Rect);
 
     // Window-server state, reached through WindowServer.h.
     AffineTransform serverTransform() const;

@@ -79,12 +79,12 @@ GlassSample glassAt(double x, double y, double width, double height, double pixe
 // border carries the gloss (toward white), the rim and the bottom border the
 // shading (toward black); the edge fades out over two pixels. The middle
 // rows and columns stay uniform so that stretching them shows no seams.
-QImage drawGlass()
+QImage drawGlass(int scale)
 {
-    QImage image(glassWidth, glassHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < glassHeight; ++y) {
-        for (int x = 0; x < glassWidth; ++x) {
-            GlassSample s = glassAt(x + 0.5, y + 0.5, glassWidth, glassHeight, 1);
+    QImage image(glassWidth * scale, glassHeight * scale, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            GlassSample s = glassAt((x + 0.5) / scale, (y + 0.5) / scale, glassWidth, glassHeight, scale);
             image.setPixel(x, y, s.alpha ? qRgba(s.grey, s.grey, s.grey, s.alpha) : qRgba(0, 0, 0, 0));
         }
     }
@@ -156,11 +156,12 @@ void paintFace(QPainter& p)
     p.restore();
 }
 
-QImage drawHead()
+QImage drawHead(int scale)
 {
-    QImage image(headWidth, headHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(headWidth * scale, headHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     paintFace(p);
     return image;
 }
@@ -187,11 +188,12 @@ void paintBrow(QPainter& p)
     p.drawPath(brow);
 }
 
-QImage drawMayu()
+QImage drawMayu(int scale)
 {
-    QImage image(mayuWidth, mayuHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(mayuWidth * scale, mayuHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     paintBrow(p);
     return image;
 }
@@ -212,11 +214,12 @@ void drawButtonBase(QPainter& p, bool pressed)
 // Both buttons are the pill with a ring in one ink; `drawMark` adds what
 // tells them apart inside the ring.
 template <typename DrawMark>
-QImage drawRingButton(bool pressed, DrawMark drawMark)
+QImage drawRingButton(int scale, bool pressed, DrawMark drawMark)
 {
-    QImage image(buttonWidth, buttonHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(buttonWidth * scale, buttonHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     drawButtonBase(p, pressed);
     const QColor ink(60, 40, 44, 230);
@@ -230,9 +233,9 @@ QImage drawRingButton(bool pressed, DrawMark drawMark)
 }
 
 // About closed: a small "i" in the ring.
-QImage drawAboutButton()
+QImage drawAboutButton(int scale)
 {
-    return drawRingButton(false, [](QPainter& p, const QColor& ink) {
+    return drawRingButton(scale, false, [](QPainter& p, const QColor& ink) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawEllipse(QPointF(25, 7.3), 0.95, 0.95);
@@ -241,9 +244,9 @@ QImage drawAboutButton()
 }
 
 // About open: a small cross to close it.
-QImage drawCloseButton()
+QImage drawCloseButton(int scale)
 {
-    return drawRingButton(true, [](QPainter& p, const QColor& ink) {
+    return drawRingButton(scale, true, [](QPainter& p, const QColor& ink) {
         p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(22.6, 7.6), QPointF(27.4, 12.4));
         p.drawLine(QPointF(27.4, 7.6), QPointF(22.6, 12.4));

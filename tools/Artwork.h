@@ -33,11 +33,13 @@ struct GlassSample {
 // picture does stretched by its grid.
 GlassSample glassAt(double x, double y, double width, double height, double pixelsPerUnit);
 
-QImage drawGlass();
-QImage drawHead();
-QImage drawMayu();
-QImage drawAboutButton();
-QImage drawCloseButton();
+// Each picture at `scale` pixels per unit: at 2 twice as many pixels each
+// way, drawn afresh rather than enlarged.
+QImage drawGlass(int scale = 1);
+QImage drawHead(int scale = 1);
+QImage drawMayu(int scale = 1);
+QImage drawAboutButton(int scale = 1);
+QImage drawCloseButton(int scale = 1);
 
 // The face in the head's coordinates (y down, 200 x 150), without eyebrows.
 void paintFace(QPainter& p);

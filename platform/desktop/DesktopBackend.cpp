@@ -13,10 +13,10 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
     if (QApplication::instance())
         return std::make_unique<desktop::X11Backend>(nullptr);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // One unit is one X pixel: raw moves and shapes are in pixels, and a
-    // scaled Qt would disagree with them.
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    unsetenv("QT_SCALE_FACTOR");
+    // The scale variables stay as the user set them: Qt computes each
+    // monitor's scale from them and from Xft.dpi, and X11Screens maps our
+    // points to pixels with it. Qt 6's rounding policy (pass through) keeps
+    // fractional scales fractional.
     // Through shared memory every repaint of a window waits for the server,
     // and every new window size maps a new segment; our images are a few
     // hundred kilobytes at most and are sent faster in the connection itself

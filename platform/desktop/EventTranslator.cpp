@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextCharFormat>
+
+#include <algorithm>
 
 #include <xcb/xproto.h>
 
@@ -50,12 +53,16 @@ std::optional<EventType> mouseEventType(const QMouseEvent& e)
             return EventType::LeftMouseDown;
         if (e.button() == Qt::RightButton)
             return EventType::RightMouseDown;
+        if (e.button() != Qt::NoButton)
+            return EventType::OtherMouseDown;
         return std::nullopt;
     case QEvent::MouseButtonRelease:
         if (e.button() == Qt::LeftButton)
             return EventType::LeftMouseUp;
         if (e.button() == Qt::RightButton)
             return EventType::RightMouseUp;
+        if (e.button() != Qt::NoButton)
+            return EventType::OtherMouseUp;
         return std::nullopt;
     case QEvent::MouseMove:
         if (e.buttons() & Qt::LeftButton)
@@ -66,6 +73,47 @@ std::optional<EventType> mouseEventType(const QMouseEvent& e)
     default:
         return std::nullopt;
     }
+}
+
+int otherButtonNumber(Qt::MouseButton button)
+{
+    if (button == Qt::MiddleButton)
+        return 2;
+    int number = 0;
+    for (auto bits = unsigned(button); bits; bits >>= 1)
+        ++number;
+    // Qt's bits after the middle button (back, forward, ...) follow on from 3.
+    return std::max(3, number - 1);
+}
+
+std::vector<MarkedTextSegment> markedSegmentsFromQt(const QString& text,
+                                                    const QList<QInputMethodEvent::Attribute>& attributes,
+                                                    std::size_t& caret)
+{
+    std::vector<MarkedTextSegment> segments;
+    bool formatted = false;
+    const auto length = std::size_t(text.size());
+    for (const QInputMethodEvent::Attribute& a : attributes) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            caret = std::min(length, std::size_t(std::max(0, a.start)));
+            continue;
+        }
+        if (a.type != QInputMethodEvent::TextFormat || a.length <= 0 || a.start < 0)
+            continue;
+        const std::size_t start = std::min(length, std::size_t(a.start));
+        const std::size_t end = std::min(length, start + std::size_t(a.length));
+        if (end == start)
+            continue;
+        formatted = true;
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+            segments.push_back({start, end - start, MarkedTextSegment::Style::Highlight});
+        else if (format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline())
+            segments.push_back({start, end - start, MarkedTextSegment::Style::Underline});
+    }
+    if (!formatted && length > 0)
+        segments.push_back({0, length, MarkedTextSegment::Style::Underline});
+    return segments;
 }
 
 Key keyFromQt(int qtKey)

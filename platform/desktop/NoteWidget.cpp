@@ -2,9 +2,12 @@
 
 #include "X11WindowInput.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 namespace platform::desktop {
@@ -38,15 +41,37 @@ void NoteWidget::paintEvent(QPaintEvent*)
         m_paint(*this);
 }
 
+void NoteWidget::setTextInputRect(const QRect& r)
+{
+    if (r == m_textInputRect)
+        return;
+    m_textInputRect = r;
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+}
+
 void NoteWidget::mousePressEvent(QMouseEvent* e)
 {
     m_pressPosted = true;
+    int clicks = 1;
+    if (e->button() == Qt::LeftButton && m_doubleClickTime >= 0) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const QPointF moved = e->position() - m_doubleClickPosition;
+        if (qint64(e->timestamp()) - m_doubleClickTime <= hints->mouseDoubleClickInterval()
+            && moved.manhattanLength() <= hints->mouseDoubleClickDistance())
+            clicks = 3;
+    }
+    m_doubleClickTime = -1;
     if (m_input)
-        m_input->postMouse(*e, 1);
+        m_input->postMouse(*e, clicks);
 }
 
 void NoteWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton) {
+        m_doubleClickTime = qint64(e->timestamp());
+        m_doubleClickPosition = e->position();
+    }
     if (m_pressPosted)
         return;
     m_pressPosted = true;
@@ -81,18 +106,31 @@ void NoteWidget::keyReleaseEvent(QKeyEvent* e)
 
 void NoteWidget::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (m_input && !e->commitString().isEmpty())
-        m_input->postTextInput(e->commitString().toStdString());
     e->accept();
+    if (!m_input)
+        return;
+    // FIXME: replacements of text around the caret (replacementStart and
+    // replacementLength) are not carried out; the input methods tried send
+    // none while composing.
+    if (!e->commitString().isEmpty())
+        m_input->postTextInput(e->commitString().toStdString());
+    // Every event states the whole uncommitted text anew, empty when it ends.
+    m_input->postMarkedText(e->preeditString(), e->attributes());
 }
 
 QVariant NoteWidget::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    // The editor draws its own caret; input methods only need to know that
-    // text can be entered here.
-    if (query == Qt::ImEnabled)
+    // The editor draws its own text and caret: input methods learn that text
+    // can be entered here and where the caret is, nothing of the text itself.
+    switch (query) {
+    case Qt::ImEnabled:
         return true;
-    return QWidget::inputMethodQuery(query);
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle:
+        return m_textInputRect;
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
 }
 
 void NoteWidget::wheelEvent(QWheelEvent* e)

@@ -3,6 +3,7 @@
 // The Qt widget behind a window: paints the window's picture and hands input
 // to the window's input side.
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,9 @@ public:
     using Painter = std::function<void(QWidget&)>;
     NoteWidget(X11WindowInput& input, Painter paint, Qt::WindowFlags flags);
     void detach();
+    // The caret of the text typed here, in widget coordinates: input methods
+    // put their candidate lists beside it.
+    void setTextInputRect(const QRect&);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -39,6 +43,11 @@ private:
     // Qt may follow the second press of a double click with a double-click
     // event for the same press; only one of them is passed on.
     bool m_pressPosted = false;
+    QRect m_textInputRect;
+    // Qt reports double clicks but not triple ones: a press soon after a
+    // double click, near it, counts as the third.
+    qint64 m_doubleClickTime = -1;
+    QPointF m_doubleClickPosition;
 };
 
 }

@@ -5,13 +5,16 @@
 
 #include "platform/Application.h"
 #include "platform/Coordinates.h"
+#include "platform/Image.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::desktop {
@@ -30,6 +33,14 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     : m_app(std::move(app))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Pictures made ahead of drawing (balloons, swatches, the tray icon) are
+    // made fine enough for every monitor.
+    Image::setDefaultScale(float(m_screens.finestScale()));
+    m_screens.onChange([this] {
+        Image::setDefaultScale(float(m_screens.finestScale()));
+        for (X11NativeWindow* window : std::vector<X11NativeWindow*>(m_windows))
+            window->monitorsChanged();
+    });
     m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
@@ -80,19 +91,39 @@ Point X11Backend::mouseLocation()
 {
     const double now = m_eventLoop.now();
     if (!m_mouseKnown || now - m_mouseAskedAt > pointerRecheckSeconds) {
-        const QPoint p = QCursor::pos();
-        m_mouseX = p.x();
-        m_mouseY = p.y();
+        // In pixels: Qt's QCursor::pos() rounds to whole logical units, a
+        // pixel and a half apart at scale 1.5.
+        int x = 0, y = 0;
+        if (m_x11.pointerPosition(x, y)) {
+            m_mouse = QPointF(x, y);
+        } else {
+            const QPoint p = QCursor::pos();
+            m_mouse = m_screens.pixelsFromLogical(p);
+        }
         m_mouseKnown = true;
         m_mouseAskedAt = now;
     }
-    return m_screens.systemPointFromGlobal(m_mouseX, m_mouseY);
+    return m_screens.systemPointFromPixels(m_mouse);
 }
 
-void X11Backend::notePointerAt(double globalX, double globalY)
+QPointF X11Backend::pointerPixelFor(QPointF logical) const
 {
-    m_mouseX = globalX;
-    m_mouseY = globalY;
+    const auto& recent = m_eventFilter.recentPointerPixels();
+    // Qt rounds to whole units, halves away from zero or not: within half a
+    // unit and a little more.
+    constexpr double within = 0.5 + 1e-6;
+    for (std::size_t i = m_eventFilter.recentPointerPixelCount(); i-- > 0;) {
+        const QPointF pixel(recent[i].x, recent[i].y);
+        const QPointF seen = m_screens.logicalFromPixels(pixel);
+        if (std::abs(seen.x() - logical.x()) <= within && std::abs(seen.y() - logical.y()) <= within)
+            return pixel;
+    }
+    return m_screens.pixelsFromLogical(logical);
+}
+
+void X11Backend::notePointerAt(QPointF pixel)
+{
+    m_mouse = pixel;
     m_mouseKnown = true;
 }
 
@@ -135,7 +166,10 @@ void X11Backend::removeWindow(X11NativeWindow& window) { std::erase(m_windows, &
 void X11Backend::popUpMenu(Menu& menu, Point location)
 {
     const Point x = xPointFromSystem(m_screens.mainPlacement(), location);
-    m_popUp.popUp(menu, int(std::lround(x.x)), int(std::lround(x.y)));
+    const QPointF points(x.x, x.y);
+    const QPointF pixel = m_screens.monitorFor(QRectF(points, QSizeF(1, 1))).pixelsFromPoints(points);
+    const QPointF logical = m_screens.logicalFromPixels(pixel);
+    m_popUp.popUp(menu, int(std::lround(logical.x())), int(std::lround(logical.y())));
 }
 
 std::string X11Backend::clipboardString() { return QGuiApplication::clipboard()->text().toStdString(); }
@@ -143,6 +177,22 @@ std::string X11Backend::clipboardString() { return QGuiApplication::clipboard()-
 void X11Backend::setClipboardString(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::string X11Backend::primarySelectionString()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString();
+}
+
+void X11Backend::setPrimarySelectionString(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Selection);
+}
+
+double X11Backend::caretFlashTime()
+{
+    // Qt's hint is in milliseconds and may be 0 (no blinking) or negative.
+    return std::max(0, QGuiApplication::styleHints()->cursorFlashTime()) / 1000.0;
 }
 
 bool X11Backend::openURL(const std::string& url)

@@ -41,11 +41,19 @@ public:
     // (or once per turn of the loop when the server reports no motion).
     Point mouseLocation() override;
     // A mouse event tells where the pointer is without asking.
-    void notePointerAt(double globalX, double globalY);
+    // The pointer's place in X pixels, from an event.
+    void notePointerAt(QPointF pixel);
+    // Where a pointer event that Qt gives at `logical` (Qt's global
+    // coordinates, rounded to whole units) happened in X pixels: the latest
+    // pointer event seen that rounds to it, else `logical` mapped back.
+    QPointF pointerPixelFor(QPointF logical) const;
     std::uint32_t currentKeyModifiers() override;
     void playSystemSound(int number) override { m_sound.play(number); }
     void popUpMenu(Menu& menu, Point location) override;
     std::string clipboardString() override;
+    std::string primarySelectionString() override;
+    void setPrimarySelectionString(const std::string&) override;
+    double caretFlashTime() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
     void showNotice(const std::string& title, const std::string& message) override { m_notice.show(title, message); }
@@ -84,7 +92,6 @@ public:
     // Windows whose image or transform changed draw at the end of the turn.
     void scheduleRender(X11NativeWindow&);
     void cancelRender(X11NativeWindow&);
-
     // Every native window, so that a change of the desktop reaches all.
     void addWindow(X11NativeWindow&);
     void removeWindow(X11NativeWindow&);
@@ -120,7 +127,8 @@ private:
     bool m_motionReported = false;
     double m_mouseAskedAt = 0;
     // In X coordinates: the screens may change while the pointer rests.
-    double m_mouseX = 0, m_mouseY = 0;
+    // In X pixels.
+    QPointF m_mouse;
     bool m_active = false;
     std::uint32_t m_lastUserTime = 0;
     std::uint32_t m_entryFrame = 0;

@@ -214,6 +214,20 @@ std::uint16_t X11Connection::pointerModifierMask()
     return mask;
 }
 
+bool X11Connection::pointerPosition(int& x, int& y)
+{
+    if (!m_root)
+        return false;
+    auto cookie = xcb_query_pointer(m_connection, m_root);
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_connection, cookie, nullptr);
+    if (!reply)
+        return false;
+    x = reply->root_x;
+    y = reply->root_y;
+    std::free(reply);
+    return true;
+}
+
 std::uint8_t X11Connection::selectRawPointerMotion()
 {
     if (!m_root)

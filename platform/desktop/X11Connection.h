@@ -58,6 +58,8 @@ public:
     // Waits for the server: the X modifier mask held now (Shift, Lock, Control,
     // Mod1...).
     std::uint16_t pointerModifierMask();
+    // The pointer on the root window, in X pixels; false when not asked.
+    bool pointerPosition(int& x, int& y);
     // Waits for the server, once: asks for XInput 2 raw motion on the root,
     // which reports every move of the pointer whichever window it is over
     // and whoever grabs it. The extension's major opcode (events carry it),

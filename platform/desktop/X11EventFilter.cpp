@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -35,6 +37,15 @@ void X11EventFilter::setShown(std::uint32_t window, bool shown)
         it->second.shown = shown;
 }
 
+void X11EventFilter::notePointer(double x, double y)
+{
+    if (m_recentPointerCount == recentPointerCount) {
+        std::copy(m_recentPointer.begin() + 1, m_recentPointer.end(), m_recentPointer.begin());
+        --m_recentPointerCount;
+    }
+    m_recentPointer[m_recentPointerCount++] = {x, y};
+}
+
 void X11EventFilter::watchPlacement(std::uint32_t window, std::function<void()> placed)
 {
     if (auto it = m_windows.find(window); it != m_windows.end())
@@ -64,10 +75,7 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
     switch (event->response_type & ~0x80) {
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-    case XCB_MOTION_NOTIFY:
-        // All laid out alike up to the time.
+        // Laid out alike up to the time.
         noteTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
         return false;
     case XCB_CONFIGURE_NOTIFY: {
@@ -106,11 +114,31 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
             m_activeWindowChanged();
         return false;
     }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+    case XCB_MOTION_NOTIFY: {
+        // The three share the layout with the keys' events up to the time,
+        // and with each other up to the root position.
+        const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        noteTime(button->time);
+        notePointer(button->root_x, button->root_y);
+        return false;
+    }
     case XCB_GE_GENERIC: {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
         if (generic->extension == m_xinputOpcode && m_xinputOpcode != 0)
             // Every XInput 2 device event has its time at the same place.
             noteTime(reinterpret_cast<const xcb_input_raw_motion_event_t*>(event)->time);
+        if (m_xinputOpcode && generic->extension == m_xinputOpcode
+            && (generic->event_type == XCB_INPUT_BUTTON_PRESS || generic->event_type == XCB_INPUT_BUTTON_RELEASE
+                || generic->event_type == XCB_INPUT_MOTION)) {
+            // Button and motion events share the layout; the root position
+            // is in 16.16 fixed point.
+            const auto* device = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+            constexpr double fixedOne = 65536.0;
+            notePointer(device->root_x / fixedOne, device->root_y / fixedOne);
+            return false;
+        }
         if (!m_pointerMoved || generic->extension != m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_MOTION)
             return false;
         m_pointerMoved();

@@ -28,6 +28,7 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -70,6 +71,16 @@ public:
     // `xinputOpcode` from X11Connection::selectRawPointerMotion.
     void watchPointerMotion(std::uint8_t xinputOpcode, std::function<void()> moved);
 
+    // Where the latest pointer events (presses, releases, motion) happened
+    // on the root, in X pixels, newest last: Qt hands on their places
+    // rounded to whole logical units, a pixel and a half apart at scale 1.5.
+    // The device events of XInput 2 count once watchPointerMotion is set.
+    struct PointerPixel {
+        double x = 0, y = 0;
+    };
+    static constexpr std::size_t recentPointerCount = 8;
+    const std::array<PointerPixel, recentPointerCount>& recentPointerPixels() const { return m_recentPointer; }
+    std::size_t recentPointerPixelCount() const { return m_recentPointerCount; }
     // The latest X server time any event carried (input, property changes),
     // 0 before the first: what Qt too calls "now" when it asks a window
     // manager for something.
@@ -95,6 +106,9 @@ private:
     std::function<void(bool)> m_compositorChanged;
     std::uint8_t m_xinputOpcode = 0;
     std::function<void()> m_pointerMoved;
+    void notePointer(double x, double y);
+    std::array<PointerPixel, recentPointerCount> m_recentPointer{};
+    std::size_t m_recentPointerCount = 0;
     std::uint32_t m_latestTime = 0;
     void noteTime(std::uint32_t time);
 };

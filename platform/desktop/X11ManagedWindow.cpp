@@ -49,9 +49,16 @@ std::uint32_t X11ManagedWindow::copyId() const { return std::uint32_t(m_copy->wi
 
 void X11ManagedWindow::showCopy(const QRect& geometry)
 {
-    m_copy->setGeometry(geometry);
+    m_copy->setGeometry(m_backend.screenList().logicalFromPixels(geometry));
     m_copy->show();
+    placeCopy(geometry);
     m_backend.x11().raiseWindow(copyId());
+}
+
+void X11ManagedWindow::placeCopy(const QRect& geometry)
+{
+    // Qt's logical units may fall between pixels: the exact place is ours.
+    m_backend.x11().setWindowGeometry(copyId(), geometry.x(), geometry.y(), geometry.width(), geometry.height());
 }
 
 void X11ManagedWindow::hideCopy() { m_copy->hide(); }
@@ -59,8 +66,12 @@ void X11ManagedWindow::hideCopy() { m_copy->hide(); }
 void X11ManagedWindow::moveCopy(const QRect& geometry)
 {
     // Qt paints it, so Qt must know its size; it moves rarely.
-    if (m_copy->isVisible() && m_copy->geometry() != geometry)
-        m_copy->setGeometry(geometry);
+    if (!m_copy->isVisible())
+        return;
+    const QRect logical = m_backend.screenList().logicalFromPixels(geometry);
+    if (m_copy->geometry() != logical)
+        m_copy->setGeometry(logical);
+    placeCopy(geometry);
 }
 
 void X11ManagedWindow::repaintCopy()

@@ -69,6 +69,8 @@ public:
     void withdrawn();
 
 private:
+    // At these X pixels exactly.
+    void placeCopy(const QRect& geometry);
     void activate(std::uint32_t window);
     void checkKeyboard();
 

@@ -51,6 +51,7 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
     , m_input(backend, owner, [this](double x, double y) { return locationInWindow(x, y); })
     , m_image([this] { settle(); })
 {
+    m_scale = m_imageScale = backend.screenList().monitors().front().scale;
     m_backend.addWindow(*this);
 }
 
@@ -72,7 +73,27 @@ QPoint X11NativeWindow::imageOffset() const
 
 QSize X11NativeWindow::untransformedSize() const
 {
-    return {std::max(1, int(std::ceil(m_frame.size.width))), std::max(1, int(std::ceil(m_frame.size.height)))};
+    // As Image rounds its pixels.
+    constexpr double tolerance = 1e-3;
+    auto pixels = [&](float points) { return std::max(1, int(std::ceil(points * m_imageScale - tolerance))); };
+    return {pixels(m_frame.size.width), pixels(m_frame.size.height)};
+}
+
+QRectF X11NativeWindow::frameInPoints() const
+{
+    const Point topLeft = xTopLeftFromSystem(m_backend.screenList().mainPlacement(), m_frame);
+    return {topLeft.x, topLeft.y, m_frame.size.width, m_frame.size.height};
+}
+
+QPointF X11NativeWindow::frameTopLeftInPixels() const
+{
+    const QRectF frame = frameInPoints();
+    return m_backend.screenList().monitorFor(frame).pixelsFromPoints(frame.topLeft());
+}
+
+QRect X11NativeWindow::logicalGeometry(const QRect& pixels) const
+{
+    return m_backend.screenList().logicalFromPixels(pixels);
 }
 
 Point X11NativeWindow::frameTopLeftInServer() const
@@ -83,9 +104,12 @@ Point X11NativeWindow::frameTopLeftInServer() const
 QRect X11NativeWindow::wantedGeometry() const
 {
     const TransformedImage& shown = m_image.shown();
-    const Point topLeft = xTopLeftFromSystem(m_backend.screenList().mainPlacement(), m_frame);
-    const int x = int(std::lround(topLeft.x)) + shown.offset.x();
-    const int y = int(std::lround(topLeft.y)) + shown.offset.y();
+    // The frame's top-left corner lands on the pixel nearest to where its
+    // monitor's scale takes it (halves away from zero); the image is placed
+    // from there in whole pixels.
+    const QPointF pixel = frameTopLeftInPixels();
+    const int x = int(std::lround(pixel.x())) + shown.offset.x();
+    const int y = int(std::lround(pixel.y())) + shown.offset.y();
     if (!shown.image.isNull())
         return {x, y, shown.image.width(), shown.image.height()};
     // Nothing drawn yet: as large as the frame, and fully transparent.
@@ -109,7 +133,7 @@ void X11NativeWindow::ensureWidget()
         m_managed = std::make_unique<X11ManagedWindow>(m_backend, [this] { return hasKeyboard(); }, m_input,
             [this](QWidget& w) { X11WindowImage::paint(w, shownPixels()); });
     m_nativeGeometry = wantedGeometry();
-    m_widget->setGeometry(m_nativeGeometry);
+    m_widget->setGeometry(logicalGeometry(m_nativeGeometry));
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = x11.eventMask(id);
@@ -185,7 +209,7 @@ bool X11NativeWindow::updateGeometry()
     const QPoint at = requestedTopLeft();
     if (resized) {
         if (!m_image.drawsItself())
-            m_widget->setGeometry(wanted);
+            m_widget->setGeometry(logicalGeometry(wanted));
         x11.setWindowGeometry(nativeId(), at.x(), at.y(), wanted.width(), wanted.height());
     } else {
         x11.moveWindow(nativeId(), at.x(), at.y());
@@ -218,15 +242,16 @@ bool X11NativeWindow::liesOffRoot() const
 {
     if (!offRoot(wantedGeometry()))
         return false;
+    // In pixels: the image's and its transform's.
     const QSize size = m_image.sourceSize();
     const AffineTransform toScreen = m_image.relativeTransform().inverted();
-    const Point topLeft = frameTopLeftInServer();
+    const QPointF topLeft = frameTopLeftInPixels();
     const float w = float(size.width()), h = float(size.height());
     double right = -1e30, bottom = -1e30;
     for (const Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
         const Point p = toScreen.apply(corner);
-        right = std::max(right, double(topLeft.x) + p.x);
-        bottom = std::max(bottom, double(topLeft.y) + p.y);
+        right = std::max(right, topLeft.x() + p.x);
+        bottom = std::max(bottom, topLeft.y() + p.y);
     }
     return offRoot(right, bottom);
 }
@@ -316,6 +341,13 @@ void X11NativeWindow::settle()
 void X11NativeWindow::setFrame(const Rect& frame)
 {
     m_frame = frame;
+    const double scale = m_backend.screenList().monitorFor(frameInPoints()).scale;
+    if (scale != m_scale) {
+        // Arrived on a monitor of another scale: drawn anew for it at the
+        // next turn of the loop (after a drag, at its end).
+        m_scale = scale;
+        m_owner.setViewsNeedDisplay();
+    }
     if (m_renderDeferred) {
         if (liesOffRoot()) {
             updateGeometry();
@@ -334,13 +366,29 @@ void X11NativeWindow::setFrame(const Rect& frame)
 void X11NativeWindow::setTransform(const AffineTransform& t)
 {
     const Point topLeft = frameTopLeftInServer();
-    if (m_image.setRelativeTransform(t.translated(topLeft.x, topLeft.y)))
+    m_pointTransform = t.translated(topLeft.x, topLeft.y);
+    updatePixelTransform();
+}
+
+void X11NativeWindow::updatePixelTransform()
+{
+    // Offsets and window coordinates both in pixels of the image's scale:
+    // the turn stays, the shift grows with the scale.
+    AffineTransform pixels = m_pointTransform;
+    pixels.tx = float(pixels.tx * m_imageScale);
+    pixels.ty = float(pixels.ty * m_imageScale);
+    if (m_image.setRelativeTransform(pixels))
         scheduleRender();
 }
 
 void X11NativeWindow::setImage(const Image& image)
 {
-    if (m_image.setSource(qImageOf(image)))
+    const bool changed = m_image.setSource(qImageOf(image));
+    if (image.isValid() && image.scale() != m_imageScale) {
+        m_imageScale = image.scale();
+        updatePixelTransform();
+    }
+    if (changed)
         scheduleRender();
 }
 
@@ -375,7 +423,7 @@ void X11NativeWindow::showWidget()
         // Qt tells the manager where the window goes (WM_NORMAL_HINTS) from
         // the geometry it knows, which our own moves left behind; a manager
         // may place the window there before it reads our request.
-        m_widget->setGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size()));
+        m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
     m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
@@ -468,6 +516,9 @@ void X11NativeWindow::makeKey()
     }
     m_widget->setFocus(Qt::ActiveWindowFocusReason);
     m_managed->takeKeyboard(nativeId(), mapped);
+    // Now, not at the end of this turn of the loop: the caller may be busy a
+    // while, and keys typed meanwhile must already come to this window.
+    m_backend.x11().flush();
 }
 
 void X11NativeWindow::close()
@@ -476,15 +527,33 @@ void X11NativeWindow::close()
     retireWidget();
 }
 
-Point X11NativeWindow::locationInWindow(double globalX, double globalY) const
+Point X11NativeWindow::locationInWindow(double pointX, double pointY) const
 {
     const MainScreenPlacement main = m_backend.screenList().mainPlacement();
     const Point topLeft = frameTopLeftInServer();
     // Through the transform: a click on a tilted image lands where that
     // pixel of the window is.
-    const Point offset = {float(globalX - main.x) - topLeft.x, float(globalY - main.y) - topLeft.y};
-    const Point w = m_image.relativeTransform().apply(offset);
+    const Point offset = {float(pointX - main.x) - topLeft.x, float(pointY - main.y) - topLeft.y};
+    const Point w = m_pointTransform.apply(offset);
     return {w.x, m_frame.size.height - w.y};
+}
+
+void X11NativeWindow::setTextInputRect(const Rect& r)
+{
+    m_textInputRect = r;
+    if (m_widget)
+        m_widget->setTextInputRect(textInputRectInWidget());
+}
+
+QRect X11NativeWindow::textInputRectInWidget() const
+{
+    // The widget lives in Qt's logical units, which are our points; the
+    // image's offset is in pixels of the scale it was drawn at.
+    const QPoint offset = imageOffset();
+    const double left = offset.x() / m_imageScale + m_textInputRect.origin.x;
+    const double top = offset.y() / m_imageScale + m_frame.size.height - m_textInputRect.maxY();
+    return QRect(int(std::lround(left)), int(std::lround(top)),
+        std::max(1, int(std::lround(m_textInputRect.size.width))), std::max(1, int(std::lround(m_textInputRect.size.height))));
 }
 
 }

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <cstdint>
@@ -40,13 +41,17 @@ public:
     void setTransform(const AffineTransform&) override;
     void setSticky(bool) override;
     void setHasShadow(bool) override;
+    float backingScaleFactor() const override { return float(m_scale); }
     void makeKey() override;
+    void setTextInputRect(const Rect&) override;
     void close() override;
 
     // Draws the image through the transform if either changed since: the
     // backend calls it once per turn of the loop, so a window turned back and
     // forth within a tick, or redisplayed unchanged, is drawn once or never.
     void renderIfPending();
+    // Placed again, and drawn anew if its monitor's scale changed.
+    void monitorsChanged() { setFrame(m_frame); }
     // What waits for the end of the loop's turn: the image, a mapping of the
     // editor's window, a look at where its manager put it.
     void finishTurn();
@@ -86,7 +91,17 @@ private:
     void rerender(bool keepSize = true);
     void settle();
     Point frameTopLeftInServer() const;
-    Point locationInWindow(double globalX, double globalY) const;
+    // The frame in X coordinates (points).
+    QRectF frameInPoints() const;
+    // Where its monitor's scale takes the frame's top-left corner, unrounded.
+    QPointF frameTopLeftInPixels() const;
+    // Where `pixels` lie in Qt's logical coordinates, for Qt's own idea of
+    // the window.
+    QRect logicalGeometry(const QRect& pixels) const;
+    // Hands the image side the transform in pixels at the image's scale.
+    void updatePixelTransform();
+    Point locationInWindow(double pointX, double pointY) const;
+    QRect textInputRectInWidget() const;
 
     X11Backend& m_backend;
     Window& m_owner;
@@ -97,8 +112,16 @@ private:
     // Only for a window that can become key.
     std::unique_ptr<X11ManagedWindow> m_managed;
     Rect m_frame;
+    // The scale of the monitor the frame is on, and the scale the shown image
+    // was drawn at: the two differ between a move onto a monitor of another
+    // scale and the image drawn anew for it.
+    double m_scale = 1;
+    double m_imageScale = 1;
+    // Server space (points) to window coordinates (points).
+    AffineTransform m_pointTransform;
     QRect m_nativeGeometry;
     std::string m_title;
+    Rect m_textInputRect;
     bool m_visible = false;
     bool m_sticky = false;
     bool m_shadow = true;

@@ -131,12 +131,17 @@ void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QI
     x11.putImage(window, m_drawContext, m_depth, image.width(), top, rows, image.constBits(), image.bytesPerLine());
 }
 
-void X11WindowImage::paint(QWidget& widget, const QImage& image)
+void X11WindowImage::paint(QWidget& widget, const QImage& pixels)
 {
+    // The image's pixels are the window's: pixel on pixel at the scale Qt
+    // paints this window at.
+    QImage image = pixels;
+    if (!image.isNull())
+        image.setDevicePixelRatio(widget.devicePixelRatioF());
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     // The image mostly covers the window exactly: no clearing under it.
-    if (image.isNull() || image.size() != widget.size())
+    if (image.isNull() || image.deviceIndependentSize() != QSizeF(widget.size()))
         painter.fillRect(widget.rect(), Qt::transparent);
     if (!image.isNull())
         painter.drawImage(0, 0, image);

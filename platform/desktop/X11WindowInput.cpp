@@ -33,13 +33,15 @@ X11WindowInput::X11WindowInput(X11Backend& backend, Window& owner, Locator locat
 {
 }
 
-Event X11WindowInput::baseEvent(EventType type, double globalX, double globalY) const
+Event X11WindowInput::baseEvent(EventType type, QPointF pixel) const
 {
+    const X11Screens& screens = m_backend.screenList();
+    const QPointF points = screens.pointsFromPixels(pixel);
     Event e;
     e.type = type;
     e.windowNumber = m_number;
-    e.locationOnScreen = m_backend.screenList().systemPointFromGlobal(globalX, globalY);
-    e.locationInWindow = m_locate(globalX, globalY);
+    e.locationOnScreen = systemPointFromX(screens.mainPlacement(), float(points.x()), float(points.y()));
+    e.locationInWindow = m_locate(points.x(), points.y());
     e.timestamp = m_backend.qtEventLoop().now();
     return e;
 }
@@ -56,15 +58,17 @@ void X11WindowInput::postMouse(QMouseEvent& qe, int clickCount)
         // and refuse activations asked for with an earlier time.
         m_backend.noteUserTime(std::uint32_t(qe.timestamp()));
     }
-    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown) {
+    if (*type == EventType::LeftMouseDown || *type == EventType::RightMouseDown || *type == EventType::OtherMouseDown) {
         m_backend.pressedInOurWindow();
         if (m_pressHook)
             m_pressHook();
     }
-    const QPointF global = qe.globalPosition();
-    m_backend.notePointerAt(global.x(), global.y());
-    Event e = baseEvent(*type, global.x(), global.y());
+    const QPointF pixel = m_backend.pointerPixelFor(qe.globalPosition());
+    m_backend.notePointerAt(pixel);
+    Event e = baseEvent(*type, pixel);
     e.clickCount = clickCount;
+    if (*type == EventType::OtherMouseDown || *type == EventType::OtherMouseUp)
+        e.buttonNumber = otherButtonNumber(qe.button());
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());
     qe.accept();
     // The event may close and destroy this window: touch nothing after it.
@@ -94,10 +98,21 @@ void X11WindowInput::postTextInput(const std::string& text)
     post(e);
 }
 
+void X11WindowInput::postMarkedText(const QString& text, const QList<QInputMethodEvent::Attribute>& attributes)
+{
+    Event e;
+    e.type = EventType::MarkedText;
+    e.windowNumber = m_number;
+    e.characters = text.toStdString();
+    e.timestamp = m_backend.qtEventLoop().now();
+    e.markedCaret = std::size_t(text.size());
+    e.markedSegments = markedSegmentsFromQt(text, attributes, e.markedCaret);
+    post(e);
+}
+
 void X11WindowInput::postScroll(QWheelEvent& qe)
 {
-    const QPointF global = qe.globalPosition();
-    Event e = baseEvent(EventType::ScrollWheel, global.x(), global.y());
+    Event e = baseEvent(EventType::ScrollWheel, m_backend.pointerPixelFor(qe.globalPosition()));
     e.deltaX = float(qe.angleDelta().x() / wheelNotch);
     e.deltaY = float(qe.angleDelta().y() / wheelNotch);
     e.modifierFlags = modifierFlagsFromQt(qe.modifiers(), m_backend.capsLock());

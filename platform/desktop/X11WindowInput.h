@@ -5,8 +5,13 @@
 
 #include "platform/Event.h"
 
+#include <QPointF>
+
 #include <functional>
 #include <string>
+
+#include <QInputMethodEvent>
+#include <QList>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -22,8 +27,8 @@ class X11Backend;
 
 class X11WindowInput {
 public:
-    // Where a point in X coordinates of the whole screen lies in the window
-    // (platform window coordinates, through the window's transform).
+    // Where a point in X coordinates (points, see X11Screens) lies in the
+    // window (platform window coordinates, through the window's transform).
     using Locator = std::function<Point(double globalX, double globalY)>;
 
     X11WindowInput(X11Backend&, Window& owner, Locator);
@@ -32,6 +37,8 @@ public:
     void postMouse(QMouseEvent&, int clickCount);
     void postKey(QKeyEvent&);
     void postTextInput(const std::string&);
+    // An input method's uncommitted text with Qt's description of its looks.
+    void postMarkedText(const QString& text, const QList<QInputMethodEvent::Attribute>&);
     void postScroll(QWheelEvent&);
     void activationChanged(bool active);
     // Runs at every press of a mouse button in the window, before the press
@@ -39,7 +46,8 @@ public:
     void setPressHook(std::function<void()> hook) { m_pressHook = std::move(hook); }
 
 private:
-    Event baseEvent(EventType, double globalX, double globalY) const;
+    // At a place in X pixels.
+    Event baseEvent(EventType, QPointF pixel) const;
 
     X11Backend& m_backend;
     Window& m_owner;

@@ -19,17 +19,18 @@ bool isMouseEvent(EventType t)
 {
     return t == EventType::LeftMouseDown || t == EventType::LeftMouseUp || t == EventType::RightMouseDown
         || t == EventType::RightMouseUp || t == EventType::MouseMoved || t == EventType::LeftMouseDragged
-        || t == EventType::RightMouseDragged;
+        || t == EventType::RightMouseDragged || t == EventType::OtherMouseDown || t == EventType::OtherMouseUp;
 }
 
 bool isKeyboardEvent(EventType t)
 {
-    return t == EventType::KeyDown || t == EventType::KeyUp || t == EventType::FlagsChanged || t == EventType::TextInput;
+    return t == EventType::KeyDown || t == EventType::KeyUp || t == EventType::FlagsChanged || t == EventType::TextInput
+        || t == EventType::MarkedText;
 }
 
 bool isPress(EventType t)
 {
-    return t == EventType::LeftMouseDown || t == EventType::RightMouseDown;
+    return t == EventType::LeftMouseDown || t == EventType::RightMouseDown || t == EventType::OtherMouseDown;
 }
 
 }

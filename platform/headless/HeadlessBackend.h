@@ -70,6 +70,8 @@ public:
         bool closed = false;
         platform::Image image;
         int imageUpdates = 0;
+        // The last caret rectangle told, in window coordinates.
+        platform::Rect textInputRect;
         bool foreign = false;
     };
     // Null for numbers that never had a window; closed windows stay listed.
@@ -84,6 +86,12 @@ public:
     int popUpCount() const { return m_popUpCount; }
 
     std::string clipboard;
+    std::string primarySelection;
+    // Carets stand still unless a test sets a time (Qt's default is 1 s):
+    // a blinking caret would keep every run of the loop from going idle.
+    double cursorFlashTime = 0;
+    // Device pixels per point of every screen: windows draw their images at it.
+    float backingScale = 1;
 
     // The system tray: absent unless a test puts one there; the item shown in
     // it and how often it was shown or updated.
@@ -115,6 +123,9 @@ public:
     void popUpMenu(platform::Menu& menu, platform::Point location) override;
     std::string clipboardString() override { return clipboard; }
     void setClipboardString(const std::string& s) override { clipboard = s; }
+    std::string primarySelectionString() override { return primarySelection; }
+    void setPrimarySelectionString(const std::string& s) override { primarySelection = s; }
+    double caretFlashTime() override { return cursorFlashTime; }
     bool isSystemTrayAvailable() override { return systemTrayAvailable; }
     bool showStatusItem(platform::StatusItem& item) override
     {

@@ -60,6 +60,11 @@ void HeadlessNativeWindow::setTransform(const AffineTransform& transform)
     m_backend.state(m_number).transform = transform;
 }
 
+float HeadlessNativeWindow::backingScaleFactor() const
+{
+    return m_backend.backingScale;
+}
+
 void HeadlessNativeWindow::setSticky(bool sticky)
 {
     m_backend.state(m_number).sticky = sticky;
@@ -73,6 +78,11 @@ void HeadlessNativeWindow::setHasShadow(bool shadow)
 void HeadlessNativeWindow::makeKey()
 {
     m_backend.makeKey(m_number);
+}
+
+void HeadlessNativeWindow::setTextInputRect(const Rect& r)
+{
+    m_backend.state(m_number).textInputRect = r;
 }
 
 void HeadlessNativeWindow::close()

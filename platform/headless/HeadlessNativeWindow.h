@@ -23,7 +23,9 @@ public:
     void setTransform(const AffineTransform&) override;
     void setSticky(bool) override;
     void setHasShadow(bool) override;
+    float backingScaleFactor() const override;
     void makeKey() override;
+    void setTextInputRect(const Rect&) override;
     void close() override;
 
     int windowNumber() const { return m_number; }

@@ -11,11 +11,21 @@
 
 namespace platform {
 
-// The pixels of an image, ARGB32_Premultiplied with row 0 at the top; a null
+// The pixels of an image's first representation, ARGB32_Premultiplied with
+// row 0 at the top, its device-pixel ratio the representation's scale; a null
 // QImage for an invalid image.
 const QImage& qImageOf(const Image&);
-// An image over these pixels (converted to ARGB32_Premultiplied).
+// The representation nearest at or above `scale` (else the finest).
+const QImage& qImageForScale(const Image&, float scale);
+// An image over these pixels (converted to ARGB32_Premultiplied), at the
+// QImage's device-pixel ratio.
 Image imageFromQImage(QImage);
+
+// The image with `change` applied to each of its representations.
+Image imageWithEachRepresentation(const Image&, QImage (*change)(const QImage&));
+
+// The device scale of the current graphics context: pixels per point.
+float currentDeviceScale();
 
 // The painter of the current graphics context, or null when there is none
 // or it cannot paint.

@@ -81,13 +81,14 @@ protected:
         backend().runFor(0.151);
     }
 
-    void key(platform::Key k, const std::string& characters = {})
+    void key(platform::Key k, const std::string& characters = {}, std::uint32_t modifiers = 0)
     {
         platform::Event e;
         e.type = platform::EventType::KeyDown;
         e.windowNumber = controller.inputWindow()->windowNumber();
         e.keyCode = int(k);
         e.characters = characters;
+        e.modifierFlags = modifiers;
         backend().postEvent(e);
         backend().runFor(0.001);
     }

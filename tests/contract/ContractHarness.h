@@ -25,6 +25,10 @@ public:
     virtual bool isVisible(int windowNumber) = 0;
     // Where the window's untransformed image is, in system coordinates.
     virtual platform::Rect onScreenRect(int windowNumber) = 0;
+    // How far onScreenRect may lie from the frame: a window lands on whole
+    // device pixels, half a pixel from the frame at most (0 where points are
+    // pixels).
+    virtual float placementTolerance() { return 0; }
     // The given windows that are shown, frontmost first.
     virtual std::vector<int> stackingFrontToBack(const std::vector<int>& windowNumbers) = 0;
     virtual std::string title(int windowNumber) = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -37,6 +38,21 @@ protected:
     }
 
     void settle() { contract::harness().settle(app); }
+
+    // Where the window system shows the window, against the frame.
+    ::testing::AssertionResult showsAt(const Window& w, Rect frame)
+    {
+        const Rect shown = truth().onScreenRect(w.windowNumber());
+        const float tolerance = truth().placementTolerance();
+        auto near = [&](float a, float b) { return std::abs(a - b) <= tolerance; };
+        if (near(shown.minX(), frame.minX()) && near(shown.minY(), frame.minY())
+            && near(shown.size.width, frame.size.width) && near(shown.size.height, frame.size.height))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown at (" << shown.minX() << ", " << shown.minY() << ", "
+                                             << shown.size.width << ", " << shown.size.height << "), framed at ("
+                                             << frame.minX() << ", " << frame.minY() << ", " << frame.size.width
+                                             << ", " << frame.size.height << ")";
+    }
     contract::ContractHarness& truth() { return contract::harness(); }
 
     Application app;
@@ -68,11 +84,11 @@ TEST_F(ContractTest, WindowsArePlacedExactlyAnywhere)
         auto w = shownWindow(r.frame);
         settle();
         EXPECT_TRUE(truth().isVisible(w->windowNumber())) << r.name;
-        EXPECT_EQ(truth().onScreenRect(w->windowNumber()), r.frame) << r.name;
+        EXPECT_TRUE(showsAt(*w, r.frame)) << r.name;
         Point moved = {r.frame.origin.x + 7, r.frame.origin.y - 11};
         w->setFrameOrigin(moved);
         settle();
-        EXPECT_EQ(truth().onScreenRect(w->windowNumber()), (Rect{moved, r.frame.size})) << r.name << ", moved";
+        EXPECT_TRUE(showsAt(*w, Rect{moved, r.frame.size})) << r.name << ", moved";
         EXPECT_EQ(w->frame(), (Rect{moved, r.frame.size})) << r.name << ": the frame is as set";
     }
 }
@@ -85,7 +101,7 @@ TEST_F(ContractTest, ResizingKeepsTheTopLeftWhereTheFrameSaysAndHiddenWindowsSta
     w->orderFront();
     w->setFrameDisplay(makeRect(90, 80, 220, 90), true);
     settle();
-    EXPECT_EQ(truth().onScreenRect(w->windowNumber()), makeRect(90, 80, 220, 90));
+    EXPECT_TRUE(showsAt(*w, makeRect(90, 80, 220, 90)));
 }
 
 TEST_F(ContractTest, OrderingRestacksTheWindows)
@@ -175,7 +191,7 @@ TEST_F(ContractTest, TransformFollowsTheWindowAsItMoves)
     settle();
     ASSERT_EQ(ws::getWindowTransform(ws::defaultConnection(), w->windowNumber(), &t), ws::noError);
     expectTransformNear(t, tilted.translated(-30, -20), 1e-5, 1e-3);
-    EXPECT_EQ(truth().onScreenRect(w->windowNumber()).origin, (Point{130, 180})) << "the frame moved, not the transform";
+    EXPECT_TRUE(showsAt(*w, Rect{{130, 180}, w->frame().size})) << "the frame moved, not the transform";
 }
 
 TEST_F(ContractTest, BorderlessWindowsNeverTakeTheKeyboard)

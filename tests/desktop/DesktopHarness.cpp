@@ -34,12 +34,22 @@ public:
         platform::Window* w = platform::Application::shared().windowWithNumber(n);
         if (!g || !w)
             return {};
-        // The X window also holds the margins of a turned image.
-        const QPoint offset = desktoptest::nativeOf(*w).imageOffset();
-        const QSize frameSize = desktoptest::nativeOf(*w).untransformedSize();
-        const auto main = desktoptest::backendOf(platform::Application::shared()).screenList().mainPlacement();
-        return platform::systemRectFromX(main, float(g->x - offset.x()), float(g->y - offset.y()),
+        // The X window also holds the margins of a turned image. Back from
+        // the server's pixels to points through the monitor's scale.
+        const auto& native = desktoptest::nativeOf(*w);
+        const QPoint offset = native.imageOffset();
+        const QSizeF frameSize = QSizeF(native.untransformedSize()) / native.backingScaleFactor();
+        const auto& screens = desktoptest::backendOf(platform::Application::shared()).screenList();
+        const QPointF topLeft = screens.pointsFromPixels(QPointF(g->x - offset.x(), g->y - offset.y()));
+        return platform::systemRectFromX(screens.mainPlacement(), float(topLeft.x()), float(topLeft.y()),
             float(frameSize.width()), float(frameSize.height()));
+    }
+
+    float placementTolerance() override
+    {
+        // Half a pixel of the finest monitor, and float noise.
+        const auto& screens = desktoptest::backendOf(platform::Application::shared()).screenList();
+        return float(0.5 / screens.finestScale()) + 1e-3f;
     }
 
     std::vector<int> stackingFrontToBack(const std::vector<int>& numbers) override

@@ -10,8 +10,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The scale comes from the environment, as for the program: the suite
+    // runs once per scale.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

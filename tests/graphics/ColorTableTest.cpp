@@ -7,6 +7,8 @@
 #include "platform/Resources.h"
 #include "platform/RichText/RtfReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -133,6 +135,30 @@ TEST_F(ColorTable, ChoosingAnItemRecoloursTheMenusWindowAndRemembersTheIndex)
     EXPECT_EQ(body->color(), navy);
 }
 
+TEST_F(ColorTable, TheMenuChecksTheColourOfTheWindowItOpensOn)
+{
+    writeTable(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue128;}\cf1 Red\par\cf2 Navy\par})");
+    controller.loadColorTable();
+    ZubWindow* navyBody = addWindow(platform::makeRect(100, 100, 200, 40));
+    navyBody->setColor(navy);
+    ZubWindow* greyBody = addWindow(platform::makeRect(400, 100, 200, 40));
+    auto checked = [&](ZubWindow* w) {
+        std::vector<int> tags;
+        for (const auto& item : controller.colorMenuFor(w)->items())
+            if (item->isChecked())
+                tags.push_back(item->tag());
+        return tags;
+    };
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1001}));
+    EXPECT_EQ(controller.colorMenu()->delegate(), navyBody);
+    EXPECT_EQ(checked(greyBody), (std::vector<int>{})) << "a colour not in the table";
+    // A colour read back from the saved archive is still the table's.
+    navyBody->setColor({0, 0, 128.2f / 255, 1});
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1001}));
+    controller.colorMenuFor(navyBody)->itemWithTag(1000)->perform();
+    EXPECT_EQ(checked(navyBody), (std::vector<int>{1000}));
+}
+
 TEST_F(ColorTable, TagNineteenNinetyNineIsIgnored)
 {
     writeTable(R"({\rtf1{\colortbl;\red255\green0\blue0;}\cf1 Red\par})");
@@ -184,6 +210,48 @@ TEST(ShippedColorTable, EveryLineNamesItsOwnColour)
     }
     EXPECT_GE(lines, 8);
     EXPECT_LE(lines, 12);
+}
+
+// WCAG's relative luminance and contrast ratio.
+float relativeLuminance(Color c)
+{
+    auto linear = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * linear(c.red) + 0.7152f * linear(c.green) + 0.0722f * linear(c.blue);
+}
+
+float contrast(Color a, Color b)
+{
+    float la = relativeLuminance(a);
+    float lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST_F(ColorTable, EveryShippedColourLeavesTheNoteTextReadable)
+{
+    // The real interface and colour table; the built-in stand-in table too.
+    platform::setResourcesDirectory(m_previous);
+    ZubWindow* body = addWindow(platform::makeRect(100, 100, 200, 40));
+    body->setupForBody();
+    ASSERT_TRUE(body->field());
+    const Color text = body->field()->textColor();
+    controller.loadColorTable();
+    std::vector<ColorEntry> tables = controller.colorTable();
+    ASSERT_GE(tables.size(), 8u);
+    platform::setResourcesDirectory(m_dir / "resources");
+    controller.loadColorTable();
+    tables.insert(tables.end(), controller.colorTable().begin(), controller.colorTable().end());
+
+    for (const ColorEntry& entry : tables) {
+        // The balloon as drawn, behind the first line of text: the field
+        // starts 14 in and 10 down, its text 5 further in.
+        platform::Image balloon = BalloonUtil::balloonWithSizeColor({200, 40}, entry.color);
+        float worst = 100;
+        for (int y = 12; y < 28; ++y) {
+            for (int x = 19; x < 180; ++x)
+                worst = std::min(worst, contrast(text, balloon.colorAtXY(x, balloon.pixelsHigh() - 1 - y)));
+        }
+        EXPECT_GE(worst, 4.5f) << entry.name;
+    }
 }
 
 }

@@ -74,6 +74,11 @@ TEST_F(ZubMenu, NewNoteAboutAndQuit)
     launch();
     item(MainMenu::NewNoteTag).perform();
     EXPECT_EQ(windowCount(), 2u);
+    // As after a click on the head, the editor opens on the new note.
+    backend().runFor(0.5);
+    EXPECT_EQ(controller->inputTarget(), body(1));
+    EXPECT_TRUE(controller->inputWindow()->isKeyWindow());
+    controller->textDidEndEditing();
 
     auto* face = dynamic_cast<HeadView*>(head()->contentView());
     item(MainMenu::AboutTag).perform();

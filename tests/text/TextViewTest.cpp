@@ -213,14 +213,35 @@ TEST_F(TextTest, EditingKeys)
         {"up on the first line goes to the start", "abcd", {2, 0}, Key::Up, 0, "abcd", {0, 0}},
         {"down on the last line goes to the end", "ab\ncd", {4, 0}, Key::Down, 0, "ab\ncd", {5, 0}},
         {"down from the first line", "ab\ncd", {1, 0}, Key::Down, 0, "ab\ncd", {4, 0}},
-        {"escape does nothing", "abc", {1, 0}, Key::Escape, 0, "abc", {1, 0}},
+        {"escape leaves the text alone", "abc", {1, 0}, Key::Escape, 0, "abc", {1, 0}},
+        // Word and line keys as in Qt's text fields.
+        {"ctrl-right goes to the next word's start", "hello big world", {1, 0}, Key::Right, controlKey, "hello big world", {6, 0}},
+        {"ctrl-left goes to the word's start", "hello big world", {8, 0}, Key::Left, controlKey, "hello big world", {6, 0}},
+        {"ctrl-left from a word's start goes to the one before", "hello big world", {6, 0}, Key::Left, controlKey, "hello big world", {0, 0}},
+        {"ctrl-shift-right selects a word", "hello big world", {6, 0}, Key::Right, controlKey | shiftKey, "hello big world", {6, 4}},
+        {"ctrl-shift-left selects back to the word's start", "hello big world", {15, 0}, Key::Left, controlKey | shiftKey, "hello big world", {10, 5}},
+        {"ctrl-backspace deletes to the word's start", "hello big world", {9, 0}, Key::Backspace, controlKey, "hello  world", {6, 0}},
+        {"ctrl-backspace takes the selection only", "hello big world", {6, 3}, Key::Backspace, controlKey, "hello  world", {6, 0}},
+        {"ctrl-delete deletes to the next word", "hello big world", {6, 0}, Key::Delete, controlKey, "hello world", {6, 0}},
+        {"shift-home selects to the line start", "ab\ncdef", {5, 0}, Key::Home, shiftKey, "ab\ncdef", {3, 2}},
+        {"shift-end selects to the line end", "ab\ncdef", {4, 0}, Key::End, shiftKey, "ab\ncdef", {4, 3}},
+        {"ctrl-home goes to the text's start", "ab\ncd\nef", {7, 0}, Key::Home, controlKey, "ab\ncd\nef", {0, 0}},
+        {"ctrl-end goes to the text's end", "ab\ncd\nef", {1, 0}, Key::End, controlKey, "ab\ncd\nef", {8, 0}},
+        {"ctrl-shift-end selects to the text's end", "ab\ncd", {1, 0}, Key::End, controlKey | shiftKey, "ab\ncd", {1, 4}},
+        // A field editor breaks the line for Return with a modifier.
+        {"shift-return breaks the line", "ab", {1, 0}, Key::Return, shiftKey, "a\nb", {2, 0}},
+        {"ctrl-return breaks the line", "ab", {1, 0}, Key::Return, controlKey, "a\nb", {2, 0}},
+        {"alt-return breaks the line", "ab", {2, 0}, Key::Return, optionKey, "ab\n", {3, 0}},
+        {"shift-enter breaks the line", "ab", {0, 2}, Key::Enter, shiftKey, "\n", {1, 0}},
     };
     for (const Row& r : rows) {
         text->setString(r.before);
         text->setSelectedRange(r.selection);
+        int endings = delegate.endings;
         press(r.key, r.modifiers);
         EXPECT_EQ(text->string(), r.after) << r.name;
         EXPECT_EQ(text->selectedRange(), r.selectionAfter) << r.name;
+        EXPECT_EQ(delegate.endings, endings) << r.name << ": the editing goes on";
     }
 }
 
