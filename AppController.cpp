@@ -407,10 +407,17 @@ void AppController::writeRescueCopy(bool showNotice)
     platform::logWarning(logSave, "quitting while the notes cannot be saved to " + defaults().targetPath().string() + " ("
                                       + reason + "); " + where);
     if (showNotice) {
-        platform::Workspace::sharedWorkspace().showNotice(
-            "Zub could not save your notes",
+        tell("Zub could not save your notes",
             "Saving failed: " + reason + ". " + (rescue ? "A rescue copy is in " + rescue->string() + "." : where + "."));
     }
+}
+
+void AppController::tell(const std::string& title, const std::string& message, bool allClear)
+{
+    platform::Notice notice{title, message, allClear, {}};
+    if (const ZubWindow* h = head())
+        notice.keepClear = h->frame();
+    platform::Workspace::sharedWorkspace().showNotice(notice);
 }
 
 void AppController::tellAboutRescueCopies()
@@ -421,7 +428,7 @@ void AppController::tellAboutRescueCopies()
     const std::string message = "a rescue copy newer than the defaults file is in " + rescue->string()
         + "; to use it, quit Zub and copy it over " + defaults().targetPath().string();
     platform::logWarning(logSave, message);
-    platform::Workspace::sharedWorkspace().showNotice("Zub found a rescue copy of your notes", message);
+    tell("Zub found a rescue copy of your notes", message);
 }
 
 void AppController::gotoWebsite()
@@ -450,7 +457,6 @@ void AppController::setup()
     m_text->setHorizontallyResizable(false);
     m_text->setVerticallyResizable(true);
     m_text->setRichText(false);
-    m_text->setImportsGraphics(false);
     m_text->sizeToFit();
     m_text->setFieldEditor(true);
 
@@ -650,8 +656,7 @@ void AppController::synchronizeAndTell()
         }
         if (m_toldFailure) {
             m_toldFailure.reset();
-            platform::Workspace::sharedWorkspace().showNotice(
-                "Zub saves your notes again", "Everything is saved in " + defaults().targetPath().string() + ".");
+            tell("Zub saves your notes again", "Everything is saved in " + defaults().targetPath().string() + ".", true);
         }
         return;
     }
@@ -659,8 +664,7 @@ void AppController::synchronizeAndTell()
     const std::string reason = failure ? failure->reason : std::string("unknown");
     if (m_toldFailure != reason) {
         m_toldFailure = reason;
-        platform::Workspace::sharedWorkspace().showNotice(
-            "Zub cannot save your notes",
+        tell("Zub cannot save your notes",
             "Saving to " + (failure ? failure->path.string() : defaults().targetPath().string()) + " fails: " + reason
                 + ". Your notes are kept while Zub runs, and saving is tried again every few seconds.");
     }
@@ -1279,7 +1283,7 @@ void AppController::loadColorTable()
     platform::Color frame = ColorCheckbox::convertColorSpace(platform::Color::darkGrayColor());
     for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
         auto item = std::make_unique<platform::MenuItem>(
-            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); }, "");
+            m_colorTable[i].name, [this](platform::MenuItem& chosen) { menuSelected(chosen); });
         item->setTag(colorTagBase + int(i));
         item->setImage(ColorCheckbox::roundedBoxSizeCurveFrameColor(m_colorTable[i].color, swatchSize, swatchCurve, frame));
         m_colorMenu->addItem(std::move(item));
@@ -1312,7 +1316,7 @@ void AppController::menuSelected(platform::MenuItem& item)
         return;
     // The views name the window the menu opened for as its delegate.
     platform::Menu* menu = item.menu();
-    auto* window = static_cast<ZubWindow*>(menu ? menu->delegate() : nullptr);
+    auto* window = dynamic_cast<ZubWindow*>(menu ? menu->delegate() : nullptr);
     if (window)
         window->setColor(m_colorTable[std::size_t(index)].color);
     defaults().setIntegerForKey(index, "LastColorIndex");

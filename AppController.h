@@ -146,6 +146,8 @@ private:
     void synchronizeAndTell();
     // At the end, with saving still failing.
     void writeRescueCopy(bool showNotice);
+    // A notice for the user, kept off the head where the screen has room.
+    void tell(const std::string& title, const std::string& message, bool allClear = false);
     void tellAboutRescueCopies();
     void forgetWindow(const ZubWindow* gone);
     void createHead();

@@ -43,8 +43,9 @@ float radians(float degrees)
     return degrees * std::numbers::pi_v<float> / 180;
 }
 
-// The about button also opens the application menu on a right-click, so the
-// menu and Quit stay within reach on desktops without a tray.
+// Where no tray icon holds the application menu, the about button opens it
+// on a right-click, so the menu and Quit stay within reach. Where the tray
+// shows it, the button is a plain one: the click goes on to the face.
 class AboutButton : public platform::Button {
 public:
     using platform::Button::Button;
@@ -53,7 +54,7 @@ public:
     {
         AppController* controller = AppController::shared();
         MainMenu* menu = controller ? controller->mainMenu() : nullptr;
-        return menu ? &menu->menu() : nullptr;
+        return menu && !menu->isInTray() ? &menu->menu() : nullptr;
     }
 };
 
@@ -70,7 +71,6 @@ HeadView::HeadView(platform::Rect frame)
         {(frame.size.width - aboutButtonWidth) * 0.5f, aboutButtonTop}, aboutButtonSize});
     button->setBordered(false);
     button->setButtonType(platform::ButtonType::MomentaryLight);
-    button->setTitle("");
     button->setImage(m_bttn1);
     button->setAction([this](platform::Button& sender) { this->button(sender); });
     m_aboutButton = button.get();

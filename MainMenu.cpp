@@ -47,7 +47,7 @@ MainMenu::~MainMenu()
 platform::MenuItem& MainMenu::addItem(const char* title, Tag tag, std::function<void()> action)
 {
     platform::MenuItem& item = m_menu.addItem(std::make_unique<platform::MenuItem>(
-        title, [action = std::move(action)](platform::MenuItem&) { action(); }, ""));
+        title, [action = std::move(action)](platform::MenuItem&) { action(); }));
     item.setTag(tag);
     return item;
 }

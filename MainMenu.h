@@ -12,10 +12,9 @@ class AppController;
 // bringing back the last flung note, sounds on or off, random or last-chosen
 // colours for new notes, remembering where the stacks stand, notes kept in
 // front of other programs' windows, starting at login, the web site, the
-// about text and quitting. Linux has no global menu
-// bar, so it lives in a tray icon where the desktop has a tray; a right-click
-// on the head's about button opens it everywhere, so it stays reachable
-// without one.
+// about text and quitting. Linux has no global menu bar, so it lives in a
+// tray icon where the desktop has a tray; where none shows it, a right-click
+// on the head's about button opens it.
 class MainMenu {
 public:
     // Item tags, so callers and tests find items without matching titles.

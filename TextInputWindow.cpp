@@ -2,8 +2,8 @@
 
 #include "AppController.h"
 
-TextInputWindow::TextInputWindow(platform::Rect contentRect, unsigned styleMask, int backing, bool defer)
-    : platform::Window(contentRect, styleMask, backing, defer)
+TextInputWindow::TextInputWindow(platform::Rect contentRect)
+    : platform::Window(contentRect)
 {
 }
 

@@ -9,9 +9,8 @@
 // note windows it takes the keyboard; losing it ends the editing.
 class TextInputWindow : public platform::Window {
 public:
-    explicit TextInputWindow(platform::Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
+    explicit TextInputWindow(platform::Rect contentRect);
 
-    bool canBecomeMainWindow() override { return true; }
     // Borderless windows refuse the keyboard unless they say otherwise.
     bool canBecomeKeyWindow() override { return true; }
     // Tells the delegate that editing is over, and nothing else: the

@@ -42,7 +42,7 @@ constexpr const char* builtInBodyInterface = R"({
     {"class": "TextView", "outlet": "field", "frame": [14, 10, 200, 20],
      "minSize": [200, 20], "maxSize": [200, 1000],
      "horizontallyResizable": false, "verticallyResizable": true, "drawsBackground": false,
-     "richText": false, "importsGraphics": false, "editable": false, "selectable": false,
+     "richText": false, "editable": false, "selectable": false,
      "textContainerWidth": 172, "font": {"family": "DejaVu Sans", "size": 13},
      "textColor": [0.1, 0.1, 0.12, 1]}
   ]
@@ -79,13 +79,12 @@ float uniformRandom()
 
 }
 
-ZubWindow::ZubWindow(platform::Rect contentRect, unsigned, int, bool)
-    : platform::Window(contentRect, 0, 2, true)
+ZubWindow::ZubWindow(platform::Rect contentRect)
+    : platform::Window(contentRect)
 {
     setBackgroundColor(platform::Color::clearColor());
     setOpaque(false);
     setStickyWhenExpose();
-    setReleasedWhenClosed(true);
     playSound(soundCreated);
     m_property["color"] = platform::archivedDataWithRootObject(platform::Color::lightGrayColor());
 }

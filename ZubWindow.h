@@ -24,8 +24,7 @@ public:
 // delegate of its own text view, which is never edited in place.
 class ZubWindow : public platform::Window, public platform::TextViewDelegate, public platform::NibOwner {
 public:
-    // Only the rectangle is used; every note window is borderless and buffered.
-    explicit ZubWindow(platform::Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
+    explicit ZubWindow(platform::Rect contentRect);
     ~ZubWindow() override;
 
     // Record and colour.

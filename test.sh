@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Zub and runs every test: the headless tests (also under ASan and
-# UBSan), then the desktop tests and end-to-end tests under Xvfb, which this
-# script starts and stops itself.
+# Builds Zub and runs every test: the headless tests and the desktop backend's
+# tests (also under ASan and UBSan, with leak detection), then the end-to-end
+# tests under Xvfb, which this script starts and stops itself.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
@@ -12,7 +12,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build -j "$jobs" || exit 1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUB_SANITIZE=ON \
-    -DZUB_BUILD_DESKTOP=OFF -DZUB_BUILD_BENCH=OFF >/dev/null || exit 1
+    -DZUB_BUILD_DESKTOP=ON -DZUB_BUILD_BENCH=OFF >/dev/null || exit 1
 cmake --build build-asan -j "$jobs" || exit 1
 
 passed=0
@@ -43,10 +43,13 @@ step() {
     [ "$rc" -eq 0 ] || failures+=("$name")
 }
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# What Qt's libraries keep until exit by design; our own leaks still fail.
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 step "headless tests" ctest --test-dir build -L headless --output-on-failure -j "$jobs"
 step "headless tests (ASan+UBSan)" ctest --test-dir build-asan -L headless --output-on-failure -j "$jobs"
+step "desktop tests (ASan+UBSan, Xvfb)" ctest --test-dir build-asan -R '^desktop\.' --output-on-failure
 step "desktop and end-to-end tests (Xvfb)" ctest --test-dir build -L xvfb --output-on-failure
 step "typing under Wayland compositors (KWin, mutter)" ctest --test-dir build -L wayland --output-on-failure
 for extra in tests/extra/*.sh; do

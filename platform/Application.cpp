@@ -89,6 +89,9 @@ void Application::run()
     // the objects launching made (the user defaults among them).
     static const bool exitWatched = std::atexit(exitedWhileRunning) == 0;
     (void)exitWatched;
+    // A program the user starts is the active one, so the first activation
+    // comes right after launching, as on the desktop framework.
+    activated();
     // Returns on terminate, or when a backend has nothing left to wait for
     // (headless) and stops the loop itself.
     m_runLoop->runModeUntil(RunLoopMode::Default, distantFuture);

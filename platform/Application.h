@@ -50,8 +50,8 @@ public:
     std::vector<Screen> screens() const;
     Point mouseLocation() const;
 
-    // Sends applicationDidFinishLaunching, then runs the default mode until
-    // `terminate`.
+    // Sends applicationDidFinishLaunching and applicationDidBecomeActive,
+    // then runs the default mode until `terminate`.
     void run();
     // Sends applicationWillTerminate and ends `run`.
     void terminate();

@@ -20,6 +20,7 @@ class Image;
 class Menu;
 class StatusItem;
 class Window;
+struct Notice;
 
 // The backend's side of one Window. Every call is cheap and never waits for
 // the display server: windows move 50 times a second.
@@ -106,7 +107,7 @@ public:
     // again): a desktop notification where a notification service runs,
     // otherwise a small window of the backend's own. A later notice takes
     // the place of the one before.
-    virtual void showNotice(const std::string& title, const std::string& message) = 0;
+    virtual void showNotice(const Notice&) = 0;
 };
 
 }

@@ -22,9 +22,6 @@ public:
 
     void setImage(Image);
     const Image& image() const { return m_image; }
-    // Kept for callers that name one; an image button shows no text.
-    void setTitle(std::string t) { m_title = std::move(t); }
-    const std::string& title() const { return m_title; }
     void setBordered(bool);
     bool isBordered() const { return m_bordered; }
     void setButtonType(ButtonType t) { m_type = t; }
@@ -47,7 +44,6 @@ private:
 
     Image m_image;
     Image m_pressedImage;
-    std::string m_title;
     std::function<void(Button&)> m_action;
     ButtonType m_type = ButtonType::MomentaryLight;
     bool m_bordered = true;

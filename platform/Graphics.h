@@ -16,9 +16,6 @@ namespace platform {
 class GraphicsContext {
 public:
     static GraphicsContext* currentContext();
-    // The low-level drawing port; here the context itself.
-    GraphicsContext& graphicsPort() { return *this; }
-
     // Saves transform, clip, colours, line width and flippedness; the path is
     // not part of the state and survives a restore.
     void saveGraphicsState();

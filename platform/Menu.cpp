@@ -14,7 +14,7 @@ MenuItem::MenuItem(std::string title, std::function<void(MenuItem&)> action, std
 
 std::unique_ptr<MenuItem> MenuItem::separatorItem()
 {
-    auto item = std::make_unique<MenuItem>(std::string(), nullptr, std::string());
+    auto item = std::make_unique<MenuItem>(std::string(), nullptr);
     item->m_separator = true;
     item->m_enabled = false;
     return item;

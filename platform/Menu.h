@@ -11,10 +11,13 @@
 namespace platform {
 
 class Menu;
+class Window;
 
 class MenuItem {
 public:
-    MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent);
+    // The key equivalent is only shown beside the title (the editor's menu
+    // names its shortcuts); the keys themselves are handled by the editor.
+    MenuItem(std::string title, std::function<void(MenuItem&)> action, std::string keyEquivalent = {});
 
     const std::string& title() const { return m_title; }
     const std::string& keyEquivalent() const { return m_keyEquivalent; }
@@ -48,8 +51,8 @@ private:
     bool m_separator = false;
 };
 
-// A list of items. Its delegate is an opaque pointer that the opener sets and
-// the chosen item's action reads (the window a context menu was opened for).
+// A list of items. Its delegate is the window a context menu was opened for:
+// the opener sets it, the chosen item's action reads it.
 class Menu {
 public:
     explicit Menu(std::string title = {});
@@ -60,8 +63,8 @@ public:
     MenuItem* itemWithTag(int tag) const;
     int numberOfItems() const { return int(m_items.size()); }
 
-    void* delegate() const { return m_delegate; }
-    void setDelegate(void* d) { m_delegate = d; }
+    Window* delegate() const { return m_delegate; }
+    void setDelegate(Window* w) { m_delegate = w; }
     const std::string& title() const { return m_title; }
 
     // Shows the menu at the mouse without blocking (desktop: a real popup).
@@ -70,7 +73,7 @@ public:
 private:
     std::string m_title;
     std::vector<std::unique_ptr<MenuItem>> m_items;
-    void* m_delegate = nullptr;
+    Window* m_delegate = nullptr;
 };
 
 }

@@ -144,7 +144,6 @@ void Builder::applyTextView(TextView& t, std::map<std::string, Setter>& s)
     s["editable"] = [&t](const json& v, const std::string& w) { t.setEditable(boolean(v, w)); };
     s["selectable"] = [&t](const json& v, const std::string& w) { t.setSelectable(boolean(v, w)); };
     s["richText"] = [&t](const json& v, const std::string& w) { t.setRichText(boolean(v, w)); };
-    s["importsGraphics"] = [&t](const json& v, const std::string& w) { t.setImportsGraphics(boolean(v, w)); };
     s["fieldEditor"] = [&t](const json& v, const std::string& w) { t.setFieldEditor(boolean(v, w)); };
     s["horizontallyResizable"] = [&t](const json& v, const std::string& w) { t.setHorizontallyResizable(boolean(v, w)); };
     s["verticallyResizable"] = [&t](const json& v, const std::string& w) { t.setVerticallyResizable(boolean(v, w)); };
@@ -163,7 +162,6 @@ void Builder::applyScrollView(ScrollView& sv, std::map<std::string, Setter>& s)
 void Builder::applyButton(Button& b, std::map<std::string, Setter>& s)
 {
     s["image"] = [&b](const json& v, const std::string& w) { b.setImage(Image::imageNamed(text(v, w))); };
-    s["title"] = [&b](const json& v, const std::string& w) { b.setTitle(text(v, w)); };
     s["bordered"] = [&b](const json& v, const std::string& w) { b.setBordered(boolean(v, w)); };
 }
 

@@ -24,12 +24,12 @@
 // and, for a TextView (or a registered class that is one):
 //   "string" text; "font" {"family": name, "size": units, "bold": boolean};
 //   "textColor", "backgroundColor" [r, g, b, a] from 0 to 1;
-//   "drawsBackground", "editable", "selectable", "richText",
-//   "importsGraphics", "fieldEditor", "horizontallyResizable",
-//   "verticallyResizable" booleans; "minSize", "maxSize" [width, height];
+//   "drawsBackground", "editable", "selectable", "richText", "fieldEditor",
+//   "horizontallyResizable", "verticallyResizable" booleans; "minSize",
+//   "maxSize" [width, height];
 //   "textContainerWidth", "lineFragmentPadding" numbers;
 // for a ScrollView: "hasVerticalScroller" boolean, "documentView" VIEW;
-// for a Button: "image" (an image resource's name), "title", "bordered".
+// for a Button: "image" (an image resource's name), "bordered".
 //
 // Any other key, a wrong type, an unknown class or a repeated outlet makes the
 // whole file fail: nothing is created and no outlet is touched.

@@ -85,9 +85,6 @@ public:
     // A plain-text view drops the attributes of text pasted or inserted.
     void setRichText(bool r) { m_richText = r; }
     bool isRichText() const { return m_richText; }
-    // Pictures are never embedded here; the flag is kept for callers that set it.
-    void setImportsGraphics(bool g) { m_importsGraphics = g; }
-    bool importsGraphics() const { return m_importsGraphics; }
     // A field editor ends the editing on Return, Enter and Tab instead of
     // entering them, and cancels it on Escape, telling its delegate; Return
     // or Enter with Shift, Ctrl or Alt still breaks the line.
@@ -224,7 +221,6 @@ private:
     bool m_editable = true;
     bool m_selectable = true;
     bool m_richText = true;
-    bool m_importsGraphics = false;
     bool m_fieldEditor = false;
     bool m_horizontallyResizable = false;
     bool m_verticallyResizable = true;

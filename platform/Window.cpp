@@ -25,13 +25,10 @@ bool isMouseEvent(EventType t)
 }
 }
 
-Window::Window(Rect contentRect, unsigned styleMask, int backing, bool defer)
+Window::Window(Rect contentRect)
     : m_number(++s_lastWindowNumber)
     , m_frame(contentRect)
 {
-    (void)styleMask;
-    (void)backing;
-    (void)defer;
     Application& app = Application::shared();
     app.registerWindow(this);
     m_native = app.backend().createNativeWindow(*this);
@@ -412,8 +409,13 @@ void Window::sendEvent(const Event& event)
         hit->otherMouseDown(event);
         break;
     case EventType::RightMouseDown:
-        if (Menu* menu = hit->menuForEvent(event))
-            Application::shared().backend().popUpMenu(*menu, event.locationOnScreen);
+        // A view without a menu of its own passes the click up to its superview.
+        for (View* v = hit; v; v = v->superview()) {
+            if (Menu* menu = v->menuForEvent(event)) {
+                Application::shared().backend().popUpMenu(*menu, event.locationOnScreen);
+                break;
+            }
+        }
         break;
     default:
         break;

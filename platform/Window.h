@@ -25,16 +25,15 @@ enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
 // window's transform.
 class Window {
 public:
-    // Only the content rectangle matters: every window is borderless, buffered
-    // and created at once; the other arguments exist for callers that name them.
-    explicit Window(Rect contentRect, unsigned styleMask = 0, int backing = 2, bool defer = true);
+    // Every window is borderless, buffered and created at once: only its
+    // content rectangle is the caller's to choose.
+    explicit Window(Rect contentRect);
     virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     // Borderless windows cannot take the keyboard unless a subclass says so.
     virtual bool canBecomeKeyWindow() { return false; }
-    virtual bool canBecomeMainWindow() { return false; }
     virtual void becomeKeyWindow();
     virtual void resignKeyWindow();
     bool isKeyWindow() const { return m_isKey; }
@@ -71,8 +70,6 @@ public:
     Color backgroundColor() const { return m_backgroundColor; }
     void setOpaque(bool o) { m_opaque = o; }
     bool isOpaque() const { return m_opaque; }
-    void setReleasedWhenClosed(bool r) { m_releasedWhenClosed = r; }
-    bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
 
     // Draws the content view now and hands the image to the window server.
     void display();
@@ -147,7 +144,6 @@ private:
     WindowLevel m_level = WindowLevel::Normal;
     bool m_opaque = false;
     bool m_hasShadow = true;
-    bool m_releasedWhenClosed = true;
     bool m_visible = false;
     bool m_isKey = false;
     bool m_closed = false;

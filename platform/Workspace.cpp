@@ -38,10 +38,10 @@ bool Workspace::openURL(const std::string& url)
     return Application::shared().backend().openURL(url);
 }
 
-void Workspace::showNotice(const std::string& title, const std::string& message)
+void Workspace::showNotice(const Notice& notice)
 {
     if (Application::exists())
-        Application::shared().backend().showNotice(title, message);
+        Application::shared().backend().showNotice(notice);
 }
 
 }

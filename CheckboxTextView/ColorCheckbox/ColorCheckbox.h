@@ -16,6 +16,8 @@ class ColorCheckbox {
 public:
     static platform::Color convertColorSpace(platform::Color color);
     // A rounded box filled with `color` and outlined in the same colour at 85 %
-    // brightness; `frameColor` does not change the picture.
+    // brightness. The outline follows the fill on purpose, so that every
+    // swatch keeps an edge of its own colour: `frameColor`, which the colour
+    // menu passes as grey, is taken and does not change the picture.
     static platform::Image roundedBoxSizeCurveFrameColor(platform::Color color, platform::Size size, float curve, platform::Color frameColor);
 };

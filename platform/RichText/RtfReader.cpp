@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -486,6 +490,25 @@ private:
         m_pictureName.clear();
     }
 
+    // A document may name only files of its own folder: a plain name, no
+    // path, and no link that leads out of the folder. Anything else would let
+    // a document read any file it names.
+    std::optional<std::filesystem::path> attachmentFile(const std::string& name) const
+    {
+        namespace fs = std::filesystem;
+        if (m_attachmentDirectory.empty() || name.empty() || name == "." || name == ".."
+            || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+            return std::nullopt;
+        std::error_code ec;
+        const fs::path folder = fs::canonical(m_attachmentDirectory, ec);
+        if (ec)
+            return std::nullopt;
+        const fs::path file = fs::canonical(folder / name, ec);
+        if (ec || file.parent_path() != folder || !fs::is_regular_file(file, ec))
+            return std::nullopt;
+        return file;
+    }
+
     void endPicture()
     {
         std::string name = m_pictureName;
@@ -495,9 +518,10 @@ private:
             name.erase(name.begin());
         m_pictureName.clear();
         m_skipPlaceholder = true;
-        if (name.empty() || m_attachmentDirectory.empty() || name.find("..") != std::string::npos)
+        std::optional<std::filesystem::path> file = attachmentFile(name);
+        if (!file)
             return;
-        Image image = Image::imageWithContentsOfFile(m_attachmentDirectory / name);
+        Image image = Image::imageWithContentsOfFile(*file);
         if (!image.isValid())
             return;
         auto attachment = std::make_shared<TextAttachment>();

@@ -2,6 +2,7 @@
 
 // Window shapes from an image's alpha channel.
 
+#include "platform/internal/BackendOnly.h"
 #include "X11Connection.h"
 
 #include <vector>

@@ -8,10 +8,8 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
+std::unique_ptr<QApplication> createDesktopQApplication(int& argc, char** argv)
 {
-    if (QApplication::instance())
-        return std::make_unique<desktop::X11Backend>(nullptr);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The scale variables stay as the user set them: Qt computes each
     // monitor's scale from them and from Xft.dpi, and X11Screens maps our
@@ -26,7 +24,14 @@ std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
     QApplication::setApplicationName("Zub");
     // Names the desktop entry, so docks and notifications show our icon and name.
     QApplication::setDesktopFileName(ZUB_APP_ID);
-    return std::make_unique<desktop::X11Backend>(std::move(app));
+    return app;
+}
+
+std::unique_ptr<Backend> createDesktopBackend(int& argc, char** argv)
+{
+    if (QApplication::instance())
+        return std::make_unique<desktop::X11Backend>(nullptr);
+    return std::make_unique<desktop::X11Backend>(createDesktopQApplication(argc, argv));
 }
 
 }

@@ -3,6 +3,7 @@
 // The application menu's icon in the system tray (QSystemTrayIcon), with its
 // menu filled from a platform Menu each time it opens.
 
+#include "platform/internal/BackendOnly.h"
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>

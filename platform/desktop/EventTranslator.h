@@ -2,6 +2,7 @@
 
 // Qt's and X's input vocabulary in the platform's terms.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Event.h"
 
 #include <QEvent>

@@ -3,6 +3,7 @@
 // The Qt widget behind a window: paints the window's picture and hands input
 // to the window's input side.
 
+#include "platform/internal/BackendOnly.h"
 #include <QRect>
 #include <QWidget>
 

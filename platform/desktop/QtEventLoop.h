@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/RunLoop.h"
 
 #include <QSocketNotifier>

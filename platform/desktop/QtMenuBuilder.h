@@ -4,6 +4,8 @@
 // context menus and the tray icon's menu so that both show the same icons,
 // check marks and disabled items.
 
+#include "platform/internal/BackendOnly.h"
+
 class QMenu;
 
 namespace platform {

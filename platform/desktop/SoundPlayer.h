@@ -7,6 +7,8 @@
 // in one gravity tick: a thread of the player's own talks to the server, so
 // that no tick waits for a sound.
 
+#include "platform/internal/BackendOnly.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>

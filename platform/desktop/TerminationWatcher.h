@@ -5,6 +5,7 @@
 // self-pipe read from the event loop, since a signal handler may do almost
 // nothing), and the end of the desktop session.
 
+#include "platform/internal/BackendOnly.h"
 #include <QObject>
 #include <QSocketNotifier>
 

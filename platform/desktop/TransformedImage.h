@@ -2,6 +2,7 @@
 
 // A window's image as the window server shows it through a transform.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/AffineTransform.h"
 
 #include <QImage>

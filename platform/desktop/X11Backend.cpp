@@ -6,11 +6,13 @@
 #include "platform/Application.h"
 #include "platform/Coordinates.h"
 #include "platform/Image.h"
+#include "platform/Workspace.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStyleHints>
 #include <QUrl>
 
@@ -64,6 +66,8 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
         deleteRetiredWidgets();
         if (!m_motionReported)
             m_mouseKnown = false;
+        if (m_noticeRaiseDue)
+            raiseNotice();
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
@@ -198,6 +202,28 @@ double X11Backend::caretFlashTime()
 bool X11Backend::openURL(const std::string& url)
 {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+}
+
+void X11Backend::showNotice(const Notice& notice)
+{
+    QRect keepClear;
+    if (!notice.keepClear.isEmpty()) {
+        const Point topLeft = xTopLeftFromSystem(m_screens.mainPlacement(), notice.keepClear);
+        // Qt places its windows in its own pixels, the X server's divided by the scale.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double scale = screen ? screen->devicePixelRatio() : 1.0;
+        keepClear = QRectF(topLeft.x / scale, topLeft.y / scale, notice.keepClear.size.width / scale,
+            notice.keepClear.size.height / scale).toAlignedRect();
+    }
+    m_notice.show(notice.title, notice.message, notice.allClear, keepClear);
+    raiseNotice();
+}
+
+void X11Backend::raiseNotice()
+{
+    m_noticeRaiseDue = false;
+    if (const std::uint32_t window = m_notice.windowShown())
+        m_x11.raiseWindow(window);
 }
 
 void X11Backend::activeWindowChanged()

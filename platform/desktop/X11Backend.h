@@ -2,6 +2,7 @@
 
 // The desktop backend: Qt 6 Widgets on the X server (xcb platform).
 
+#include "platform/internal/BackendOnly.h"
 #include "X11EventFilter.h"
 #include "DesktopNotice.h"
 #include "DesktopStatusItem.h"
@@ -56,7 +57,7 @@ public:
     double caretFlashTime() override;
     void setClipboardString(const std::string&) override;
     bool openURL(const std::string& url) override;
-    void showNotice(const std::string& title, const std::string& message) override { m_notice.show(title, message); }
+    void showNotice(const Notice& notice) override;
     bool isSystemTrayAvailable() override { return DesktopStatusItem::isSystemTrayAvailable(); }
     bool showStatusItem(StatusItem& item) override { return m_statusItem.show(item); }
     void removeStatusItem(StatusItem& item) override { m_statusItem.remove(item); }
@@ -80,6 +81,9 @@ public:
     // below it.
     void setEntryFrame(std::uint32_t frame) { m_entryFrame = frame; }
     std::uint32_t entryFrame() const { return m_entryFrame; }
+    // One of our windows was shown or restacked: our notice, while it shows,
+    // goes to the top again at the end of the turn, above them all.
+    void ourStackChanged() { m_noticeRaiseDue = true; }
     // The X time of the user's last press or key in one of our windows:
     // window managers weigh it before they give a window the focus.
     void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }
@@ -104,6 +108,7 @@ private:
     void compositorChanged(bool running);
     void deleteRetiredWidgets();
     void renderPendingWindows();
+    void raiseNotice();
 
     std::unique_ptr<QApplication> m_app;
     QtEventLoop m_eventLoop;
@@ -129,9 +134,12 @@ private:
     // In X coordinates: the screens may change while the pointer rests.
     // In X pixels.
     QPointF m_mouse;
-    bool m_active = false;
+    // A program starts active (Application::run reports it); another
+    // program's window becoming active ends that, our next press begins it again.
+    bool m_active = true;
     std::uint32_t m_lastUserTime = 0;
     std::uint32_t m_entryFrame = 0;
+    bool m_noticeRaiseDue = false;
 };
 
 }

@@ -4,6 +4,7 @@
 // top-level windows, shapes, EWMH properties, the pointer's modifier state.
 // None of them waits for the server except where a comment says so.
 
+#include "platform/internal/BackendOnly.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>

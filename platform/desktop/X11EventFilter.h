@@ -26,6 +26,7 @@
 // And it hears of every pointer motion (XInput raw events, which Qt ignores),
 // so the pointer's place is asked of the server only after it moved.
 
+#include "platform/internal/BackendOnly.h"
 #include <QAbstractNativeEventFilter>
 
 #include <array>

@@ -125,6 +125,7 @@ void X11ManagedWindow::raise(std::uint32_t window)
 {
     X11Connection& x11 = m_backend.x11();
     x11.raiseWindow(window);
+    m_backend.ourStackChanged();
     const std::uint32_t frame = x11.topLevelAncestor(window);
     m_backend.setEntryFrame(frame);
     if (!frame)

@@ -13,6 +13,7 @@
 // window of its own laid exactly over the managed one and above our notes.
 // It never takes the keyboard; its mouse events are the editor's.
 
+#include "platform/internal/BackendOnly.h"
 #include "NoteWidget.h"
 
 #include <QPoint>
@@ -56,7 +57,7 @@ public:
     // manager put it elsewhere.
     bool correctPlacement(std::uint32_t window, QPoint wanted);
 
-    // Above every window of ours: those are unmanaged, and managers stack
+    // Above every window of ours but the notice: those are unmanaged, and managers stack
     // their frames below them (openbox's frames take no restacking from us).
     // So ours go below the window's frame, in their order, and stay there
     // while it is shown (X11Backend::entryFrame).

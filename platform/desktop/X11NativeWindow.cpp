@@ -408,6 +408,7 @@ void X11NativeWindow::orderFront()
     }
     if (!m_visible)
         showWidget();
+    m_backend.ourStackChanged();
     if (m_managed)
         m_managed->raise(nativeId());
     else if (const std::uint32_t editor = m_backend.entryFrame())
@@ -427,6 +428,7 @@ void X11NativeWindow::showWidget()
     }
     m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
+    m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();
     if (m_managed)
@@ -465,6 +467,7 @@ void X11NativeWindow::orderRelativeTo(bool above, NativeWindow& other)
     if (!m_visible)
         showWidget();
     m_backend.x11().restackWindow(nativeId(), sibling.nativeId(), above);
+    m_backend.ourStackChanged();
 }
 
 void X11NativeWindow::orderBelowForeign(ForeignWindowID foreign)

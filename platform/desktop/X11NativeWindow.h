@@ -4,6 +4,7 @@
 // window and its properties here; its picture, its shapes and its input in
 // parts of their own.
 
+#include "platform/internal/BackendOnly.h"
 #include "NoteWidget.h"
 #include "X11ManagedWindow.h"
 #include "X11WindowImage.h"

@@ -12,6 +12,7 @@
 // "X coordinates" of Coordinates.h are this layout in points; every point in
 // it maps to pixels through the monitor it lies on (or the nearest one).
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Coordinates.h"
 #include "platform/Screen.h"
 

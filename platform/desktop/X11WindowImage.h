@@ -4,6 +4,7 @@
 // of steady size while the window bounces between tilts, and drawn onto the
 // X window.
 
+#include "platform/internal/BackendOnly.h"
 #include "TransformedImage.h"
 #include "X11Connection.h"
 

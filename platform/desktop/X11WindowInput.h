@@ -3,6 +3,7 @@
 // A window's input: Qt's mouse, key, text and wheel events as platform
 // events posted to the application, and the window losing the keyboard.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Event.h"
 
 #include <QPointF>

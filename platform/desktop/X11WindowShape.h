@@ -4,6 +4,7 @@
 // through to what lies below) and, without a compositor, which it shows at
 // all, with the image flattened to what such a window can show.
 
+#include "platform/internal/BackendOnly.h"
 #include "X11Connection.h"
 
 #include <QImage>

@@ -6,6 +6,7 @@
 #include "platform/Backend.h"
 #include "platform/Event.h"
 #include "platform/Image.h"
+#include "platform/Workspace.h"
 
 #include <cstdint>
 #include <map>
@@ -57,9 +58,14 @@ public:
 
     // Every SystemSoundPlay number, in order.
     std::vector<int> playedSounds;
+    // Off by default: benchmarks move windows millions of times.
+    bool recordFrameHistory = false;
 
     struct NativeState {
         platform::Rect frame;
+        // Every frame the window was given while recordFrameHistory was on,
+        // in order: how a move was made.
+        std::vector<platform::Rect> frameHistory;
         bool visible = false;
         std::string title;
         // In window-server space, as the window is shown now.
@@ -100,11 +106,7 @@ public:
     int statusItemUpdates = 0;
     // Every address handed to the desktop's URL handler, in order.
     std::vector<std::string> openedURLs;
-    struct Notice {
-        std::string title;
-        std::string message;
-    };
-    std::vector<Notice> notices;
+    std::vector<platform::Notice> notices;
 
     // Runs the main run loop in the default mode for `seconds` of fake time:
     // repeatedly advances the clock to the next due timer or queued event (not
@@ -145,7 +147,7 @@ public:
         openedURLs.push_back(url);
         return true;
     }
-    void showNotice(const std::string& title, const std::string& message) override { notices.push_back({title, message}); }
+    void showNotice(const platform::Notice& notice) override { notices.push_back(notice); }
 
 private:
     friend class HeadlessNativeWindow;

@@ -19,7 +19,10 @@ HeadlessNativeWindow::~HeadlessNativeWindow()
 
 void HeadlessNativeWindow::setFrame(const Rect& frame)
 {
-    m_backend.state(m_number).frame = frame;
+    auto& s = m_backend.state(m_number);
+    s.frame = frame;
+    if (m_backend.recordFrameHistory)
+        s.frameHistory.push_back(frame);
 }
 
 void HeadlessNativeWindow::orderFront()

@@ -4,6 +4,7 @@
 // keep for us. Backends that paint views straight onto a device make one of
 // these over their own painter.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Graphics.h"
 
 #include <QColor>

@@ -3,6 +3,7 @@
 // Qt behind the platform's images and drawing, for the backends and the
 // platform's own sources. Never included by the core.
 
+#include "platform/internal/BackendOnly.h"
 #include "platform/Graphics.h"
 #include "platform/Image.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/internal/BackendOnly.h"
+
 #include <string>
 
 namespace platform::internal {

@@ -1,5 +1,8 @@
 #include "BodiesFixture.h"
 
+#include "platform/Graphics.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -226,6 +229,51 @@ TEST_F(BodyView, PaintsTheBalloonAndTheTextUnlessTheTextIsHidden)
     EXPECT_GT(differingPixels(), 20);
     b->setHideText(true);
     EXPECT_EQ(differingPixels(), 0);
+}
+
+// The smallest box holding the pixels where two images differ, or where one
+// is not clear when the other is null; rows counted from the top.
+platform::Rect inkBox(const platform::Image& image, const platform::Image* under = nullptr)
+{
+    int left = image.pixelsWide(), top = image.pixelsHigh(), right = -1, bottom = -1;
+    for (int y = 0; y < image.pixelsHigh(); ++y)
+        for (int x = 0; x < image.pixelsWide(); ++x) {
+            bool ink = under ? !(image.colorAtXY(x, y) == under->colorAtXY(x, y)) : image.colorAtXY(x, y).alpha > 0;
+            if (!ink)
+                continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    return makeRect(float(left), float(top), float(right - left + 1), float(bottom - top + 1));
+}
+
+TEST_F(BodyView, TheTextShowsTenUnitsInFromTheTopLeftCorner)
+{
+    launch();
+    ZubWindow* b = restingBody();
+    b->setContent(platform::Value("Tea"));
+    b->display();
+    auto* view = dynamic_cast<ZubContentView*>(b->contentView());
+    const platform::Rect onBody = inkBox(backend().nativeState(b->windowNumber())->image, &view->bgImage());
+
+    // The field alone, drawn at the top-left corner of a clear image.
+    platform::Size size = b->field()->frame().size;
+    platform::Image alone(size);
+    alone.lockFocus();
+    platform::GraphicsContext* context = platform::GraphicsContext::currentContext();
+    context->translate(0, size.height);
+    context->scale(1, -1);
+    context->setFlipped(true);
+    b->field()->drawRect(b->field()->bounds());
+    alone.unlockFocus();
+    const platform::Rect own = inkBox(alone);
+
+    ASSERT_GT(own.size.width, 5);
+    EXPECT_EQ(onBody.origin.x - own.origin.x, 10);
+    EXPECT_EQ(onBody.origin.y - own.origin.y, 10);
+    EXPECT_EQ(onBody.size, own.size);
 }
 
 TEST_F(BodyView, TheContextMenuRecoloursTheBodyItWasOpenedOn)

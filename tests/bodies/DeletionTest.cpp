@@ -59,6 +59,21 @@ TEST_F(Deletion, DeletingTheMiddleBodyDropsTheOnesAboveOntoTheOneBelow)
         EXPECT_FALSE(w->isMoving());
 }
 
+TEST_F(Deletion, TheWindowsAboveComeDownOntoTheHighestStackUnderThem)
+{
+    launch();
+    Stack s = stackOfThree();
+    // Another stack beside, its top at 60: above b1's top, under b3.
+    ZubWindow* beside = looseBody(makeRect(s.b1->frame().origin.x + 50, 0, 200, 60));
+    backend().setMouseLocation({0, 20});
+    s.b2->deleteWindow();
+    EXPECT_EQ(s.b3->parent(), beside);
+    EXPECT_EQ(beside->child(), s.b3);
+    EXPECT_EQ(s.b1->child(), nullptr);
+    backend().runUntilIdle();
+    EXPECT_EQ(s.b3->frame().origin.y, 60);
+}
+
 TEST_F(Deletion, DeletingTheBottomBodyLeavesTheOneAboveStandingOnTheScreen)
 {
     launch();

@@ -99,14 +99,22 @@ TEST_F(BodyStacking, MoveUpLiftsTheWindowAndEverythingAboveByExactlyTheHeight)
         {"zero", 0, 0},
         {"negative", -8, 0},
     };
+    backend().recordFrameHistory = true;
     for (const Row& row : rows) {
         ZubWindow* lower = addWindow(makeRect(0, 0, 200, 40));
         ZubWindow* upper = addWindow(makeRect(0, 40, 200, 40));
         stack({lower, upper});
+        const std::vector<platform::Rect>& history = backend().nativeState(upper->windowNumber())->frameHistory;
+        const std::size_t before = history.size();
         controller.moveUpHeight(lower, row.height);
         EXPECT_FLOAT_EQ(lower->frame().origin.y, row.lift) << row.name;
         EXPECT_FLOAT_EQ(upper->frame().origin.y, 40 + row.lift) << row.name;
         EXPECT_EQ(lower->frame().origin.x, 0) << row.name;
+        // In five equal steps, each seen by the window server.
+        const std::size_t steps = row.lift > 0 ? 5 : 0;
+        ASSERT_EQ(history.size() - before, steps) << row.name;
+        for (std::size_t i = 0; i < steps; ++i)
+            EXPECT_FLOAT_EQ(history[before + i].origin.y, 40 + row.lift * float(i + 1) / 5) << row.name << ", step " << i + 1;
     }
     controller.moveUpHeight(nullptr, 40);  // a missing window is nothing to lift
 }
@@ -168,6 +176,19 @@ TEST_F(BodyStacking, TheHigherOfTwoStacksUnderneathWinsAndEqualTopsKeepTheEarlie
     controller.updateFamilyFor(w);
     EXPECT_EQ(w->parent(), nullptr);
     EXPECT_EQ(low->child(), nullptr);
+}
+
+// A stack leaning to one side: its bottom window lies under the dropped
+// window, its top does not, and a window only stands on a stack's top.
+TEST_F(BodyStacking, AStackWhoseTopIsBesideTheWindowIsNoSupport)
+{
+    ZubWindow* bottom = addWindow(makeRect(0, 0, 200, 40));
+    ZubWindow* top = addWindow(makeRect(100, 40, 200, 40));
+    stack({bottom, top});
+    ZubWindow* w = addWindow(makeRect(-150, 300, 200, 40));
+    controller.updateFamilyFor(w);
+    EXPECT_EQ(w->parent(), nullptr);
+    EXPECT_EQ(top->child(), nullptr);
 }
 
 TEST_F(BodyStacking, WindowsDraggedAlongAreNeverTheirCarriersSupport)

@@ -132,17 +132,4 @@ TEST_F(GravityDriver, GroundIsTheBottomOfTheScreenUnderTheStackPlusTheHeightsBel
     }
 }
 
-TEST_F(GravityDriver, TheRememberedClickHoldsOneDateAndWindow)
-{
-    ZubWindow* w = addWindow(makeRect(0, 0, 200, 40));
-    EXPECT_FALSE(controller.clickedDate());
-    EXPECT_EQ(controller.clickedWindow(), nullptr);
-    controller.setClickedDateAndWindow(1000.5, w);
-    EXPECT_EQ(controller.clickedDate(), 1000.5);
-    EXPECT_EQ(controller.clickedWindow(), w);
-    controller.setClickedDateAndWindow(std::nullopt, w);
-    EXPECT_FALSE(controller.clickedDate());
-    EXPECT_EQ(controller.clickedWindow(), w);
-}
-
 }

@@ -79,6 +79,29 @@ TEST_F(Launch, ActivationOrdersTheWindowsInListOrder)
     EXPECT_EQ(ours, (std::vector<int>{b->windowNumber(), a->windowNumber(), controller.head()->windowNumber()}));
 }
 
+// The program starts active: the walk of the first activation runs right
+// after launching, and the restored bodies stand in front of the head.
+TEST_F(Launch, TheRunningProgramWalksTheWindowsAtLaunch)
+{
+    platform::List saved;
+    for (const char* text : {"one", "two"})
+        saved.push_back(platform::Value(platform::Dictionary{{"content", platform::Value(std::string(text))}}));
+    defaults().setObjectForKey(std::move(saved), "SavedDocuments");
+    useSound(false);
+    platform::Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        0.01, [this] { m_app->terminate(); }, false);
+    m_app->run();
+    ASSERT_EQ(controller.zubArray().size(), 3u);
+    std::vector<int> ours;
+    for (int n : backend().windowNumbersFrontToBack()) {
+        for (const auto& w : controller.zubArray())
+            if (w->windowNumber() == n)
+                ours.push_back(n);
+    }
+    EXPECT_EQ(ours, (std::vector<int>{controller.zubArray()[2]->windowNumber(), controller.zubArray()[1]->windowNumber(),
+                                      controller.head()->windowNumber()}));
+}
+
 using NoteWindow = CoreFixture;
 
 TEST_F(NoteWindow, ANewWindowIsLightGreyClearAndNeverKey)

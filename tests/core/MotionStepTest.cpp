@@ -1,6 +1,9 @@
 #include "CoreFixture.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,35 +57,57 @@ TEST_F(MotionStep, FallsBouncesAndRestsStepByStepWithLandingSounds)
     EXPECT_EQ(t, platform::AffineTransform::makeTranslation(-500, -(900 - 150)));
 }
 
-TEST_F(MotionStep, BouncesTiltTheImageAboutItsCentre)
+TEST_F(MotionStep, EachBounceAddsATiltOfTheReboundTimesTheDrawAboutTheCentre)
 {
+    // A fixed draw: the same seed gives the bounces the numbers read here.
+    constexpr unsigned seed = 7;
+    std::srand(seed);
+    std::vector<double> draws;
+    for (int i = 0; i < 3; ++i)
+        draws.push_back(double(float(std::rand()) / 2147483648.0f));
+    std::srand(seed);
+
     ZubWindow* w = addWindow(makeRect(500, 300, 200, 150));
-    for (int step = 1; step <= 7; ++step)
-        w->moving();
-    // Landing at step 7 bounces: the image turns, the frame stays.
-    platform::AffineTransform t = transformOf(*w);
-    EXPECT_NE(t.b, 0.0f);
-    EXPECT_EQ(w->frame(), makeRect(500, 0, 200, 150));
-    // The centre is the pivot: its server point still maps to the window's centre.
-    platform::Point centre = t.apply({600, 900 - 75});
-    EXPECT_NEAR(centre.x, 100, 1e-3);
-    EXPECT_NEAR(centre.y, 75, 1e-3);
+    // Bounces at steps 7, 13 and 16 with rebounds -3000, -1500 and -750.
+    const std::pair<int, double> bounces[] = {{7, -3000}, {13, -1500}, {16, -750}};
+    double sum = 0;
+    int step = 0;
+    for (std::size_t i = 0; i < std::size(bounces); ++i) {
+        while (step < bounces[i].first) {
+            w->moving();
+            ++step;
+        }
+        sum += bounces[i].second * 0.0001 * (draws[i] - 0.5);
+        SCOPED_TRACE("bounce at step " + std::to_string(step));
+        platform::AffineTransform t = transformOf(*w);
+        // The tilts add up; a positive angle turns clockwise, b < 0 in server space.
+        EXPECT_NEAR(t.b, -std::sin(sum), 1e-6);
+        EXPECT_NEAR(t.a, std::cos(sum), 1e-6);
+        // The image turns, the frame stays; the centre is the pivot, so its
+        // server point still maps to the window's centre.
+        EXPECT_EQ(w->frame().origin.x, 500);
+        platform::Point centre = t.apply({600, 900 - w->frame().origin.y - 75});
+        EXPECT_NEAR(centre.x, 100, 1e-3);
+        EXPECT_NEAR(centre.y, 75, 1e-3);
+    }
+    ASSERT_GT(std::abs(sum), 0.01) << "a draw near one half would hide the factor";
 }
 
 TEST_F(MotionStep, WithSoundOffNothingPlays)
 {
-    ZubWindow* w = addWindow(makeRect(500, 300, 200, 150));
     useSound(false);
+    ZubWindow* falling = addWindow(makeRect(500, 300, 200, 150));
     for (int step = 1; step <= 17; ++step)
-        w->moving();
-    EXPECT_FALSE(w->isMoving());
-    // Nor the window-gone sound of one flung off the screens.
-    ZubWindow* flung = addWindow(makeRect(1200, 0, 200, 40));
-    flung->setHorizontalVelocity(9000);
-    flung->setMoving(true);
-    for (int step = 0; step < 100 && !flung->deleteMe(); ++step)
-        flung->moving();
-    EXPECT_TRUE(flung->deleteMe());
+        falling->moving();
+    EXPECT_FALSE(falling->isMoving());
+
+    // Flying off the screen ends with a sound of its own, off too.
+    ZubWindow* flying = addWindow(makeRect(1300, 0, 200, 40));
+    flying->setHorizontalVelocity(9000);
+    flying->setMoving(true);
+    for (int step = 0; step < 10 && flying->isMoving(); ++step)
+        flying->moving();
+    EXPECT_TRUE(flying->deleteMe());
     EXPECT_TRUE(backend().playedSounds.empty());
 }
 
@@ -206,6 +231,25 @@ TEST_F(MotionStep, AToppledWindowFallsToTheGroundBesideItsOldSupport)
     EXPECT_FALSE(w->isMoving());
     EXPECT_EQ(w->frame().origin, (platform::Point{150, 0}));
     EXPECT_EQ(transformOf(*w), platform::AffineTransform::makeTranslation(-150, -(900 - 40)));
+}
+
+// While its family is worked out, a toppling window stands 5 below the top it
+// tipped off: of two stacks beside, topped 2 and 2.5 below that top, it
+// joins only the lower one.
+TEST_F(MotionStep, AToppleLowersTheWindowFiveUnitsForTheFamilyUpdate)
+{
+    ZubWindow* below = addWindow(makeRect(0, 0, 200, 40));
+    ZubWindow* twoBelow = addWindow(makeRect(300, 0, 200, 38));
+    ZubWindow* twoAndAHalfBelow = addWindow(makeRect(300, 0, 200, 37.5f));
+    ZubWindow* w = addWindow(makeRect(150, 41, 200, 40));
+    stack({below, w});
+    w->setVelocity(100);
+    w->setMoving(true);
+    w->moving();
+    EXPECT_EQ(w->parent(), twoAndAHalfBelow);
+    EXPECT_EQ(twoBelow->child(), nullptr);
+    // Back at the resting height for the fall that follows.
+    EXPECT_EQ(w->frame().origin.y, 40);
 }
 
 TEST_F(MotionStep, AFlyingWindowBouncesAlongUntilItLeavesEveryScreen)

@@ -9,7 +9,10 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
+#include "platform/Log.h"
+#include "platform/Workspace.h"
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/SoundPlayer.h"
 #include "platform/internal/ImageAccess.h"
 
 #include <QImage>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -28,6 +32,8 @@ extern char** environ;
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <thread>
@@ -351,6 +357,10 @@ TEST_F(DesktopTest, ATiltTurnedBackShowsTheUprightImageAndTheWindowSettlesToItsS
         ws::noError);
     settle(app);
     EXPECT_EQ(redOffAxis(), 2) << "the tilt shows";
+    // -0.5 in server space is a clockwise turn on the screen: the right end
+    // dips, the left end rises.
+    EXPECT_EQ(truth().screenPixel(int(cx) + 70, int(cy) + 38), red) << "right end below";
+    EXPECT_EQ(truth().screenPixel(int(cx) - 70, int(cy) - 38), red) << "left end above";
 
     ASSERT_EQ(ws::setWindowTransform(ws::defaultConnection(), w->windowNumber(), upright), ws::noError);
     settle(app);
@@ -621,12 +631,65 @@ TEST_F(DesktopTest, AnotherProgramsActiveWindowComesInFrontOfOursButNotOfFloatin
     truth().destroyWindow(other);
 }
 
+// Our notes bypass the window manager; the notice must still be read.
+TEST_F(DesktopTest, TheNoticeStandsAboveOurNotesAndKeepsOffWhereItIsAskedTo)
+{
+    // Where a notice goes when nothing is in its way: the top right.
+    auto cover = shownWindow(makeRect(main.maxX() - 520, main.maxY() - 300, 500, 280));
+    const XRect covered = *truth().geometry(xWindowOf(*cover));
+    // The top-level window (a manager's frame, or the window itself) of the
+    // shown window with this title.
+    auto noticeWindow = [&](const std::string& title) -> std::uint32_t {
+        const std::string cmd = "xdotool search --onlyvisible --name '^" + title + "$'";
+        FILE* found = popen(cmd.c_str(), "r");
+        unsigned long window = 0;
+        if (found && std::fscanf(found, "%lu", &window) != 1)
+            window = 0;
+        if (found)
+            pclose(found);
+        return window ? truth().topLevelOf(std::uint32_t(window)) : 0;
+    };
+    auto stackIndex = [&](std::uint32_t w) {
+        const std::vector<std::uint32_t> stack = truth().rootChildrenBottomToTop();
+        return std::find(stack.begin(), stack.end(), w) - stack.begin();
+    };
+    auto overlaps = [](const XRect& a, const XRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+
+    Workspace::sharedWorkspace().showNotice({"Zub cannot save your notes", "Saving fails.", false, {}});
+    settle(app);
+    const std::uint32_t notice = noticeWindow("Zub cannot save your notes");
+    ASSERT_NE(notice, 0u) << "no notice window (does a notification service run here?)";
+    ASSERT_TRUE(overlaps(*truth().geometry(notice), covered)) << "the test needs the note under the notice";
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*cover)));
+
+    // Each way ours come to the front leaves it on top.
+    cover->orderFront();
+    auto later = shownWindow(makeRect(main.maxX() - 500, main.maxY() - 200, 300, 150));
+    later->orderFront();
+    cover->orderWindowRelativeTo(WindowOrderingMode::Above, later->windowNumber());
+    settle(app);
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*cover)));
+    EXPECT_GT(stackIndex(notice), stackIndex(xWindowOf(*later)));
+
+    // Told to keep off the note, it goes to a corner clear of it, still on top.
+    Workspace::sharedWorkspace().showNotice({"Zub saves your notes again", "All saved.", true, cover->frame()});
+    settle(app);
+    const std::uint32_t allClear = noticeWindow("Zub saves your notes again");
+    ASSERT_NE(allClear, 0u);
+    const XRect placed = *truth().geometry(allClear);
+    EXPECT_FALSE(overlaps(placed, covered)) << placed.x << "," << placed.y;
+    EXPECT_TRUE(XRect({0, 0, int(main.size.width), int(main.size.height)}).contains(placed.x, placed.y));
+    EXPECT_GT(stackIndex(allClear), stackIndex(xWindowOf(*later)));
+}
+
 TEST_F(DesktopTest, ThePopUpMenuShowsAtTheLocationAndRunsTheChosenItem)
 {
     Menu menu("Colours");
     std::vector<std::string> chosen;
     for (const char* title : {"Red", "Green", "Blue"})
-        menu.addItem(std::make_unique<MenuItem>(title, [&](MenuItem& i) { chosen.push_back(i.title()); }, ""));
+        menu.addItem(std::make_unique<MenuItem>(title, [&](MenuItem& i) { chosen.push_back(i.title()); }));
     app.backend().popUpMenu(menu, {400, main.maxY() - 300});
     settle(app);
     EXPECT_TRUE(chosen.empty()) << "popping up does not wait for a choice";
@@ -661,11 +724,47 @@ TEST_F(DesktopTest, TheClipboardIsTheDesktops)
     EXPECT_EQ(app.backend().clipboardString(), "Zub ü note");
 }
 
-TEST_F(DesktopTest, SoundsNeverFailTheCaller)
+// Where nothing can play a sound, the first sound turns the player off for
+// good instead of asking the sound system again at every landing; a number
+// without a file is named once and leaves the player on.
+TEST(SoundPlayer, ANumberWithoutAFileIsToldOnceAndNoAudioOutputTurnsThePlayerOff)
 {
-    for (int n : {7, 8, 12, 15, 99})
-        app.backend().playSystemSound(n);
-    SUCCEED();
+    if (std::filesystem::exists("/dev/snd"))
+        GTEST_SKIP() << "this machine has a sound card";
+    const std::filesystem::path runtime = std::filesystem::temp_directory_path() / ("zub-no-audio-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    const std::string oldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string oldPulse = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("PULSE_SERVER");
+    std::vector<std::string> warnings;
+    setLogSinkForTesting([&](LogLevel, std::string_view, std::string_view message) { warnings.emplace_back(message); });
+
+    desktop::SoundPlayer player;
+    player.play(99);
+    player.play(99);
+    EXPECT_FALSE(player.isDisabled());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("sound-99.wav"), std::string::npos);
+    player.play(8);
+    // The player's own thread finds out; polled, not timed.
+    for (int i = 0; i < 500 && !player.isDisabled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(player.isDisabled());
+    player.play(8);
+    EXPECT_TRUE(player.isDisabled());
+    EXPECT_EQ(warnings.size(), 1u);
+
+    setLogSinkForTesting({});
+    if (oldPulse.empty())
+        unsetenv("PULSE_SERVER");
+    else
+        setenv("PULSE_SERVER", oldPulse.c_str(), 1);
+    if (oldRuntime.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    std::filesystem::remove_all(runtime);
 }
 
 // Run only in a session with two monitors (xvfb-session.sh --monitors).

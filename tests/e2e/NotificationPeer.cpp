@@ -1,6 +1,6 @@
 // Stands in for a desktop's notification service on the session bus: owns
 // org.freedesktop.Notifications, answers Notify with a new id, and writes one
-// line a notice to stdout: "<replaces_id> <id> <summary>\t<body>".
+// line a notice to stdout: "<replaces_id> <id> <summary>\t<body>\t<expire_timeout>".
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,8 +26,8 @@ public:
         if (message.member() == "Notify") {
             const QList<QVariant> args = message.arguments();
             const uint id = ++m_lastId;
-            std::printf("%u %u %s\t%s\n", args.value(1).toUInt(), id, qPrintable(args.value(3).toString()),
-                        qPrintable(args.value(4).toString()));
+            std::printf("%u %u %s\t%s\t%d\n", args.value(1).toUInt(), id, qPrintable(args.value(3).toString()),
+                        qPrintable(args.value(4).toString()), args.value(7).toInt());
             std::fflush(stdout);
             connection.send(message.createReply(QVariant::fromValue(id)));
             return true;

@@ -18,13 +18,21 @@ cleanup_more() {
 start_zub_settled() {
     write_defaults
     start_zub
-    sleep 2
+    wait_rest Head
 }
 
 about_button() {
     local hx hy
     read -r hx hy _ _ < <(geometry Head)
     echo $((hx + 100)) $((hy + 138))
+}
+# The tray icon is the one shown window of ours inside another window.
+tray_icon_shown() {
+    local id
+    for id in $(shown_windows); do
+        on_root "$id" || return 0
+    done
+    return 1
 }
 tray_icon() {
     echo $(($(xdotool getdisplaygeometry | awk '{print $1}') - 12)) 12
@@ -37,13 +45,13 @@ use_menu() {
     local button=$1 where=$2 x y
     read -r x y < <($where)
     xdotool mousemove "$x" "$y" click "$button"
-    sleep 0.7
+    wait_until 30 menu_open || fail "$3: no menu opened"
     xdotool key Down Return
-    sleep 1.5
-    xdotool search --name '^3$' >/dev/null 2>&1 || fail "$3: New Note made no note"
+    wait_until 30 window_exists 3 || fail "$3: New Note made no note"
+    wait_rest Head
     read -r x y < <($where)
     xdotool mousemove "$x" "$y" click "$button"
-    sleep 0.7
+    wait_until 30 menu_open || fail "$3: no menu opened the second time"
     xdotool key Up Return
     wait_end 50 || fail "$3: Quit did not end the program"
     wait "$pid" || fail "$3: the program ended with status $?"
@@ -59,6 +67,7 @@ use_menu 3 about_button "about button"
 # With a tray: trayer at the top right; the icon takes its right end.
 trayer --edge top --align right --widthtype pixel --width 100 --heighttype pixel --height 24 >/dev/null 2>&1 &
 tray=$!
-sleep 1
+wait_until 50 xdotool search --onlyvisible --class trayer >/dev/null || fail "trayer did not start"
 start_zub_settled
+wait_until 50 tray_icon_shown || fail "no icon in the tray"
 use_menu 1 tray_icon "tray icon"

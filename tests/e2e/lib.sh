@@ -115,6 +115,58 @@ shift_click_away() {
     return "$gone"
 }
 
+# Polls COMMAND (with its arguments) every tenth of a second until it
+# succeeds, at most TRIES times; status 1 if it never does.
+wait_until() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The opposite of COMMAND's status, for wait_until.
+not() { ! "$@"; }
+
+# The ids of the program's shown windows.
+shown_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
+
+# Whether one of the program's windows has the keyboard: only the editor
+# ever takes it.
+editor_open() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    shown_windows | grep -qx "$focus"
+}
+
+# Whether window ID (decimal) stands right on the root window: not inside a
+# tray or another program's window.
+on_root() {
+    local parent root
+    parent=$(xwininfo -tree -id "$1" 2>/dev/null | awk '/Parent window id/{print $4}')
+    root=$(xwininfo -root | awk '/Window id/{print $4}')
+    [ -n "$parent" ] && [ "$parent" = "$root" ]
+}
+
+# Whether a menu of the program is open: a shown, unnamed window of its own
+# on the root window that does not have the keyboard (the editor does; the
+# notes and the head have names; a tray icon sits inside the tray).
+menu_open() {
+    local focus id
+    focus=$(xdotool getwindowfocus 2>/dev/null || true)
+    for id in $(shown_windows); do
+        [ "$id" = "$focus" ] && continue
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = Zub ] || continue
+        on_root "$id" && return 0
+    done
+    return 1
+}
+
+# Whether window NAME exists.
+window_exists() { [ -n "$(geometry "$1")" ]; }
+
 # Starts the program in the background ($pid; its output in $work/zub.log)
 # and waits up to ten seconds for its head window.
 start_zub() {

@@ -107,6 +107,12 @@ grep -q 'cannot save the defaults' "$work/zub.log" || fail "nothing on stderr ab
 rmdir "$defaults"
 wait_window '^Zub saves your notes again$' 60 || fail "no message that saving works again"
 shot 4-saves-again
+# It closes by itself (the failure's message would wait for OK).
+for _ in $(seq 150); do
+    xdotool search --onlyvisible --name '^Zub saves your notes again$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Zub saves your notes again$' >/dev/null 2>&1 && fail "the message that saving works again stays"
 [ "$(saved_count)" = 2 ] || fail "the notes were not saved once saving worked again"
 [ "$(saved_color eggs)" != "$grey" ] || fail "the recolour made while saving failed was lost"
 echo "nothing-lost: failed save: ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Where the desktop runs a notification service, a save that fails is told
 # through it (and not in Zub's own window), and the notice that saving works
-# again takes the first one's place. A private session bus holds a stand-in
+# again takes the first one's place and goes by itself while the failure
+# stays until closed. A private session bus holds a stand-in
 # service that writes down every notice.
 #
 #   notice-service.sh ZUB DEFAULTS_CHECK NOTIFICATION_PEER   (inside an X session)
@@ -58,5 +59,9 @@ wait_notice "Zub saves your notes again" 60 || fail "no notice that saving works
 first=$(awk '/Zub cannot save/ {print $2; exit}' "$work/notices.txt")
 replaces=$(awk '/Zub saves your notes again/ {print $1; exit}' "$work/notices.txt")
 [ "$replaces" = "$first" ] || fail "the second notice did not take the first one's place ($replaces, not $first)"
+# The expire timeout, the last field: 0 keeps a notice until it is closed.
+expiry() { awk -F'\t' -v summary="$1" 'index($1, summary) {print $NF; exit}' "$work/notices.txt"; }
+[ "$(expiry 'Zub cannot save your notes')" = 0 ] || fail "the failure does not stay: $(cat "$work/notices.txt")"
+[ "$(expiry 'Zub saves your notes again')" -gt 0 ] || fail "the all-clear does not go by itself: $(cat "$work/notices.txt")"
 grep -q '"kept in memory"' "$defaults" || fail "the text typed while saving failed was not saved"
 echo "notice-service: ok"

@@ -35,7 +35,7 @@ wait_rest Head
 for text in Alpha Beta Gamma; do
     read -r x y _ _ < <(geometry Head)
     xdotool mousemove $((x + 30)) $((y + 75)) click 1
-    sleep 0.8
+    wait_until 30 editor_open || fail "no editor for $text"
     xdotool type --delay 30 "$text"
     xdotool key Return
     wait_rest Head
@@ -43,9 +43,9 @@ done
 # Recolour the middle note with the first colour of its context menu.
 read -r x y w h < <(geometry 4)
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
-sleep 0.7
+wait_until 30 menu_open || fail "no colour menu"
 xdotool key Down Return
-sleep 0.5
+wait_until 30 not menu_open || fail "the colour menu stayed open"
 # Re-stack: the last note (with the head on it) goes beside the others, then
 # the first two go on top of the head: bottom to top 5, Head, 3, 4.
 drag() {
@@ -81,14 +81,21 @@ IFS=$'\t' read -r t3 c3 <<<"${lines[3]}"
 
 # --- Second run: the notes come back stacked in creation order.
 start_zub
-wait_rest Head
-sleep 1
-wait_rest Head
+for name in 3 4 5 Head; do
+    wait_rest "$name"
+done
+# Polled: a window that has just stopped bouncing keeps the room of its
+# tilts around it for a moment, still but not yet at its own size.
+restored_stack_stands() {
+    read -r _ y3 _ h3 < <(geometry 3)
+    read -r _ y4 _ h4 < <(geometry 4)
+    read -r _ y5 _ h5 < <(geometry 5)
+    read -r _ yh _ hh < <(geometry Head)
+    [ -n "$y3" ] && [ -n "$y4" ] && [ -n "$y5" ] && [ "$hh" -eq 150 ] && [ $((y3 + h3)) -eq "$screen_height" ] \
+        && [ $((y4 + h4)) -eq "$y3" ] && [ $((y5 + h5)) -eq "$y4" ] && [ $((yh + 150)) -eq "$y5" ]
+}
+wait_until 30 restored_stack_stands || true
 shot after
-read -r _ y3 _ h3 < <(geometry 3)
-read -r _ y4 _ h4 < <(geometry 4)
-read -r _ y5 _ h5 < <(geometry 5)
-read -r _ yh _ _ < <(geometry Head)
 [ -n "$y3" ] && [ -n "$y4" ] && [ -n "$y5" ] || fail "restored notes missing"
 [ $((y3 + h3)) -eq "$screen_height" ] || fail "first note not on the bottom: y=$y3 h=$h3"
 [ $((y4 + h4)) -eq "$y3" ] || fail "second note not on the first: $y4+$h4 vs $y3"

@@ -30,7 +30,7 @@ burst() {
         xdotool mousemove "$x" "$y" click 1
         n=$((n + 1))
         if [ $((n % 3)) -eq 0 ]; then
-            sleep 0.35
+            wait_until 10 editor_open || continue
             xdotool type --delay 5 "note $n with a somewhat longer text"
         fi
         sleep 0.05
@@ -42,7 +42,7 @@ previous=0
 # the write each time.
 for delay in 0.4 0.9 1.3 1.7 2.2 2.9; do
     start_zub
-    sleep 1
+    wait_rest Head
     burst &
     clicker=$!
     sleep "$delay"

@@ -60,8 +60,7 @@ run --quit
 "$zub" --new-note "First" >>"$work/zub.log" 2>&1 &
 pid=$!
 wait_rest Head
-for _ in $(seq 50); do has_text First && break; sleep 0.1; done
-has_text First || fail "the first note was not saved: $(texts)"
+wait_until 50 has_text First || fail "the first note was not saved: $(texts)"
 sock=$(socket_file)
 [ -S "$sock" ] || fail "no socket in \$XDG_RUNTIME_DIR"
 [ "$(stat -c %a "$sock")" = 600 ] || fail "socket mode $(stat -c %a "$sock")"
@@ -73,6 +72,7 @@ took=$(($(millis) - start))
 [ "$rc" -eq 0 ] || fail "second launch: status $rc: $(cat "$work/err")"
 [ "$took" -lt 1000 ] || fail "second launch took $took ms"
 grep -q "already running" "$work/err" || fail "second launch said: $(cat "$work/err")"
+# Nothing to poll for: a second head would have shown by now.
 sleep 0.5
 [ "$(heads)" -eq 1 ] || fail "$(heads) heads after a second launch"
 # The lock decides, not the display: a launch with no display at all hands over too.
@@ -100,12 +100,11 @@ has_text "-1 milk" || fail "a text after -- was not taken: $(texts)"
 wait_rest Head
 run --new-note
 [ "$rc" -eq 0 ] || fail "--new-note: status $rc: $(cat "$work/err")"
-sleep 0.8
+wait_until 30 editor_open || fail "--new-note opened no editor"
 xdotool type --delay 30 "Typed in"
 shot editor
 xdotool key Return
-sleep 0.3
-has_text "Typed in" || fail "the editor did not take the typing: $(texts)"
+wait_until 30 has_text "Typed in" || fail "the editor did not take the typing: $(texts)"
 [ "$(texts | wc -l)" -eq 4 ] || fail "expected four notes: $(texts)"
 
 # --- Another user: refused, and the running Zub carries on.
@@ -138,7 +137,7 @@ kill -0 "$pid" || fail "zub died of a malformed request"
 # --- --quit while a note is being typed: gone when the command returns, everything saved.
 before=$(texts | wc -l)
 run --new-note
-sleep 0.8
+wait_until 30 editor_open || fail "--new-note opened no editor before --quit"
 xdotool type --delay 30 "Unfinished"
 run --quit
 [ "$rc" -eq 0 ] || fail "--quit: status $rc: $(cat "$work/err")"
@@ -159,8 +158,7 @@ pid=
 "$zub" --new-note "After the crash" >>"$work/zub.log" 2>&1 &
 pid=$!
 wait_rest Head
-for _ in $(seq 50); do has_text "After the crash" && break; sleep 0.1; done
-has_text "After the crash" || fail "no note after the crash: $(texts)"
+wait_until 50 has_text "After the crash" || fail "no note after the crash: $(texts)"
 run
 [ "$rc" -eq 0 ] && grep -q "already running" "$work/err" || fail "the new socket does not answer: $(cat "$work/err")"
 [ "$(heads)" -eq 1 ] || fail "$(heads) heads after the crash"

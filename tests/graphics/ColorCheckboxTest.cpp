@@ -28,30 +28,27 @@ Image redSwatch(float curve, Color frame = Color::darkGrayColor())
     return ColorCheckbox::roundedBoxSizeCurveFrameColor({1, 0, 0, 1}, makeSize(12, 12), curve, frame);
 }
 
-TEST(ColorCheckbox, RedSwatchRows)
+// The outline is the fill deepened, whatever frame colour the caller names.
+TEST(ColorCheckbox, RedSwatchRowsWhateverTheFrameColour)
 {
-    Image box = redSwatch(4);
-    ASSERT_EQ(box.pixelsWide(), 12);
-    ASSERT_EQ(box.pixelsHigh(), 12);
-    // The middle is the fill; the outline covers the outermost row and column
-    // fully, at 85 % of the fill.
-    expectColor(box, 6, 6, {1, 0, 0, 1});
-    for (int x = 4; x <= 7; ++x) {
-        expectColor(box, x, 0, {0.85f, 0, 0, 1});
-        expectColor(box, x, 11, {0.85f, 0, 0, 1});
-        expectColor(box, 0, x, {0.85f, 0, 0, 1});
-        expectColor(box, 11, x, {0.85f, 0, 0, 1});
+    for (Color frame : {Color::darkGrayColor(), Color{0, 1, 0, 1}, Color::clearColor()}) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame.red << " " << frame.green << " " << frame.blue);
+        Image box = redSwatch(4, frame);
+        ASSERT_EQ(box.pixelsWide(), 12);
+        ASSERT_EQ(box.pixelsHigh(), 12);
+        // The middle is the fill; the outline covers the outermost row and
+        // column fully, at 85 % of the fill.
+        expectColor(box, 6, 6, {1, 0, 0, 1});
+        for (int x = 4; x <= 7; ++x) {
+            expectColor(box, x, 0, {0.85f, 0, 0, 1});
+            expectColor(box, x, 11, {0.85f, 0, 0, 1});
+            expectColor(box, 0, x, {0.85f, 0, 0, 1});
+            expectColor(box, 11, x, {0.85f, 0, 0, 1});
+        }
+        // The corner points lie outside the fill and the outline.
+        for (auto [x, y] : {std::pair{0, 0}, {11, 0}, {0, 11}, {11, 11}})
+            EXPECT_LT(box.colorAtXY(x, y).alpha, 0.1f) << x << ", " << y;
     }
-    // The corner points lie outside the fill and the outline.
-    for (auto [x, y] : {std::pair{0, 0}, {11, 0}, {0, 11}, {11, 11}})
-        EXPECT_LT(box.colorAtXY(x, y).alpha, 0.1f) << x << ", " << y;
-}
-
-TEST(ColorCheckbox, FrameColourDoesNotChangeThePicture)
-{
-    Image grey = redSwatch(4);
-    Image green = redSwatch(4, {0, 1, 0, 1});
-    EXPECT_EQ(grey.PNGRepresentation(), green.PNGRepresentation());
 }
 
 TEST(ColorCheckbox, CurveZeroGivesSquareCornersWithTheSameOutline)

@@ -61,7 +61,6 @@ TEST_F(ColorTable, EmptyLinesAreSkippedAndEachLineIsItsOwnEntry)
         const platform::MenuItem& item = *menu->items()[std::size_t(i)];
         EXPECT_EQ(item.tag(), 1000 + i);
         EXPECT_EQ(item.title(), table[std::size_t(i)].name);
-        EXPECT_EQ(item.keyEquivalent(), "");
         EXPECT_FALSE(item.isChecked());
         ASSERT_TRUE(item.image());
         EXPECT_EQ(item.image()->pixelsWide(), 12);

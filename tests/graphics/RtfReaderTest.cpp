@@ -184,6 +184,44 @@ TEST_F(Rtfd, PicturesStandWhereTheyAreAndMissingOnesAreSkipped)
     EXPECT_EQ(attachments, 1);
 }
 
+// A document reads pictures of its own folder only: whatever else it names,
+// even a picture that exists, stays out.
+TEST_F(Rtfd, OnlyPlainNamesOfFilesInTheDocumentsFolderAreRead)
+{
+    platform::Image picture(platform::makeSize(3, 2));
+    picture.setColorAtXY(Color::redColor(), 0, 0);
+    const std::filesystem::path outside = m_dir.parent_path() / "outside.png";
+    ASSERT_TRUE(picture.writeToFile(outside));
+    ASSERT_TRUE(picture.writeToFile(m_dir / "a..b.png"));
+    std::filesystem::create_directories(m_dir / "sub");
+    ASSERT_TRUE(picture.writeToFile(m_dir / "sub" / "inner.png"));
+    std::filesystem::create_symlink(outside, m_dir / "link.png");
+    struct Row {
+        const char* name;
+        std::string picture;
+        bool read;
+    };
+    const Row rows[] = {
+        {"a plain name, dots inside", "a..b.png", true},
+        {"an absolute name", outside.string(), false},
+        {"up and out", "../outside.png", false},
+        {"into a subfolder", "sub/inner.png", false},
+        {"a backslash", "sub\\inner.png", false},
+        {"a link leading out", "link.png", false},
+        {"the folder itself", ".", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write("TXT.rtf", "{\\rtf1\\ansi A{{\\NeXTGraphic " + row.picture + " \\width60 \\height40}\\'ac}B\\par}");
+        auto s = RtfReader::attributedStringWithRTFDAtPath(m_dir);
+        ASSERT_TRUE(s);
+        int attachments = 0;
+        for (const auto& run : s->runs())
+            attachments += run.attachment != nullptr;
+        EXPECT_EQ(attachments, row.read ? 1 : 0);
+    }
+}
+
 TEST_F(Rtfd, AFolderWithoutTxtRtfGivesNone)
 {
     EXPECT_FALSE(RtfReader::attributedStringWithRTFDAtPath(m_dir).has_value());

@@ -170,10 +170,11 @@ TEST_F(HeadPress, AClickAddsABodyAndOpensItForEditingAfterThreeTenths)
     EXPECT_EQ(head()->frame().origin.y, before.origin.y + 40);
     EXPECT_EQ(controller.inputTarget(), nullptr);
 
-    // The click's release came 0.05 s after the press; the timer runs from then.
-    backend().runFor(0.29);
+    // The click's release came 0.05 s after the press; the timer runs from
+    // then, and clickAt ran on 0.001 s past it.
+    backend().runFor(0.298);
     EXPECT_EQ(controller.inputTarget(), nullptr);
-    backend().runFor(0.02);
+    backend().runFor(0.002);
     EXPECT_EQ(controller.inputTarget(), body(1));
 }
 
@@ -248,18 +249,83 @@ TEST_F(HeadPress, TheAboutButtonShowsAndHidesTheAboutText)
     EXPECT_EQ(controller.zubArray().size(), 2u);
 }
 
-TEST_F(HeadPress, RightClicksOpenTheColourMenuOnTheFaceAndTheZubMenuOnTheAboutButton)
+// Where a press lands, in the head's flipped coordinates: the about button
+// spans (75, 128) to (125, 148), the shown about view (10, 10) to (190, 120);
+// the face takes every other press and adds a body.
+TEST_F(HeadPress, TheAboutButtonAndTheShownAboutViewCoverTheirFramesExactly)
 {
+    struct Row {
+        const char* name;
+        Point inHead;
+        bool aboutShown;
+        bool addsBody;
+        bool togglesAbout;
+    };
+    const Row rows[] = {
+        {"button, top edge", {100, 128.5f}, false, false, true},
+        {"above the button", {100, 127.5f}, false, true, false},
+        {"button, bottom edge", {100, 147.5f}, false, false, true},
+        {"below the button", {100, 148.5f}, false, true, false},
+        {"button, left edge", {75.5f, 138}, false, false, true},
+        {"left of the button", {74.5f, 138}, false, true, false},
+        {"about view, top-left corner", {10.5f, 10.5f}, true, false, false},
+        {"about view, bottom-right corner", {189.5f, 119.5f}, true, false, false},
+        {"left of the about view", {9.5f, 60}, true, true, false},
+        {"above the about view", {100, 9.5f}, true, true, false},
+        {"right of the about view", {190.5f, 60}, true, true, false},
+        {"below the about view", {100, 120.5f}, true, true, false},
+    };
     launch();
-    mouse(platform::EventType::RightMouseDown, facePoint());
-    backend().runFor(0.01);
-    ASSERT_EQ(backend().lastPoppedUpMenu(), controller.colorMenu());
-    EXPECT_EQ(controller.colorMenu()->delegate(), static_cast<void*>(head()));
-
-    mouse(platform::EventType::RightMouseDown, aboutButtonPoint());
-    backend().runFor(0.01);
-    ASSERT_TRUE(controller.mainMenu());
-    EXPECT_EQ(backend().lastPoppedUpMenu(), &controller.mainMenu()->menu());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (view()->isAboutViewShown() != row.aboutShown)
+            view()->button(*view()->aboutButton());
+        std::size_t windows = controller.zubArray().size();
+        platform::Rect f = head()->frame();
+        clickAt({f.origin.x + row.inHead.x, f.origin.y + f.size.height - row.inHead.y});
+        backend().runUntilIdle();
+        EXPECT_EQ(controller.zubArray().size(), windows + (row.addsBody ? 1 : 0));
+        EXPECT_EQ(view()->isAboutViewShown(), row.aboutShown != row.togglesAbout);
+    }
 }
+
+// Right-clicks on the face, the about button and the shown about view, with
+// or without a tray icon holding the Zub menu. The about view has no menu:
+// the face's comes up from under it.
+class HeadRightClick : public HeadPress, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(HeadRightClick, OpensTheColourMenuAndTheZubMenuOnlyWhereNoTrayShowsIt)
+{
+    const bool tray = GetParam();
+    backend().systemTrayAvailable = tray;
+    launch();
+    ASSERT_TRUE(controller.mainMenu());
+    ASSERT_EQ(controller.mainMenu()->isInTray(), tray);
+    view()->showAboutView();
+    struct Row {
+        const char* name;
+        Point at;
+        platform::Menu* menu;
+    };
+    const Row rows[] = {
+        {"face", facePoint(), controller.colorMenu()},
+        {"about button", aboutButtonPoint(), tray ? controller.colorMenu() : &controller.mainMenu()->menu()},
+        {"shown about view", {head()->frame().origin.x + 100, head()->frame().origin.y + 150 - 60}, controller.colorMenu()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.colorMenu()->setDelegate(nullptr);
+        int before = backend().popUpCount();
+        mouse(platform::EventType::RightMouseDown, row.at);
+        backend().runFor(0.01);
+        EXPECT_EQ(backend().popUpCount(), before + 1);
+        EXPECT_EQ(backend().lastPoppedUpMenu(), row.menu);
+        if (row.menu == controller.colorMenu())
+            EXPECT_EQ(controller.colorMenu()->delegate(), head());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tray, HeadRightClick, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "TrayShown" : "NoTray"); });
 
 }

@@ -23,7 +23,7 @@ public:
 
 class ApplicationTest : public PlatformTest { };
 
-TEST_F(ApplicationTest, RunLaunchesThenRunsTimersUntilTerminate)
+TEST_F(ApplicationTest, RunLaunchesActivatesThenRunsTimersUntilTerminate)
 {
     Recorder delegate;
     app.setDelegate(&delegate);
@@ -37,7 +37,8 @@ TEST_F(ApplicationTest, RunLaunchesThenRunsTimersUntilTerminate)
         Timer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(5, [&] { ++ticks; }, false);
     };
     app.run();
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launched", "terminate"})) << "terminating twice tells once";
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launched", "active", "terminate"}))
+        << "the program starts active; terminating twice tells once";
     EXPECT_EQ(ticks, 1) << "nothing runs after terminate";
     EXPECT_FALSE(app.isRunning());
     EXPECT_DOUBLE_EQ(backend.now(), 1000.5);

@@ -274,7 +274,7 @@ TEST_F(WindowTest, EventsReachTheViewUnderTheMouseAndTheFirstResponder)
     content->addSubview(std::move(sub));
     Painter* contentView = content.get();
     w->setContentView(std::move(content));
-    subView->menu.addItem(std::make_unique<MenuItem>("Red", nullptr, ""));
+    subView->menu.addItem(std::make_unique<MenuItem>("Red", nullptr));
     w->orderFront();
 
     Event e;
@@ -307,7 +307,7 @@ TEST_F(WindowTest, EventsArrivingDuringADragLoopWaitUntilItEnds)
 {
     auto w = makeWindow(makeRect(100, 100, 100, 60));
     auto content = std::make_unique<Painter>(Rect{}, Color::redColor(), false);
-    content->menu.addItem(std::make_unique<MenuItem>("Red", nullptr, ""));
+    content->menu.addItem(std::make_unique<MenuItem>("Red", nullptr));
     w->setContentView(std::move(content));
     w->orderFront();
     Event e;

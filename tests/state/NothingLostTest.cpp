@@ -157,6 +157,13 @@ TEST_F(NothingLost, AFailingDiskIsShownRetriedAndSaidToWorkAgain)
     backend().runFor(4);
     ASSERT_EQ(backend().notices.size(), 3u);
     EXPECT_NE(backend().notices[2].title.find("again"), std::string::npos);
+    // Failures wait for the user; the all-clear needs nothing of them.
+    for (std::size_t i = 0; i < backend().notices.size(); ++i) {
+        SCOPED_TRACE(backend().notices[i].title);
+        EXPECT_EQ(backend().notices[i].allClear, i == 2);
+        // The head falls meanwhile; each notice has where it was then.
+        EXPECT_EQ(backend().notices[i].keepClear.size, head()->frame().size) << "kept off the head";
+    }
     ASSERT_EQ(savedOnDisk().size(), 2u);
     EXPECT_EQ(contentOf(savedOnDisk()[0]), "typed on a read-only disk");
     const int saved = renames;
@@ -195,6 +202,7 @@ TEST_F(NothingLost, QuittingOnADiskThatFailsLeavesARescueCopyTheNextLaunchTellsO
     EXPECT_TRUE(told);
     ASSERT_FALSE(backend().notices.empty());
     EXPECT_NE(backend().notices[0].message.find(rescues[0].string()), std::string::npos);
+    EXPECT_FALSE(backend().notices[0].allClear) << "a rescue copy to take over waits for the user";
     failWith = 0;
 }
 

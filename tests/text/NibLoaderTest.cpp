@@ -69,7 +69,7 @@ TEST_F(NibLoaderTest, BuildsNestedViewsWithTheirProperties)
       "objects": [
         {"class": "ZubContentView", "outlet": "content", "frame": [0, 0, 200, 150],
          "subviews": [
-           {"class": "Button", "outlet": "button", "frame": [75, 128, 50, 20], "bordered": false, "title": ""},
+           {"class": "Button", "outlet": "button", "frame": [75, 128, 50, 20], "bordered": false},
            {"class": "ScrollView", "outlet": "scroll", "frame": [10, 10, 180, 110], "hidden": true,
             "hasVerticalScroller": true,
             "documentView": {"class": "TextView", "outlet": "about", "frame": [0, 0, 180, 110],

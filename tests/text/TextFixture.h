@@ -42,7 +42,6 @@ protected:
         text->setHorizontallyResizable(false);
         text->setVerticallyResizable(true);
         text->setRichText(false);
-        text->setImportsGraphics(false);
         text->sizeToFit();
         text->setFieldEditor(true);
         window->setContentView(std::move(editor));
