@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,9 +274,16 @@ float ZubWindow::parentsHeight() const
 
 void ZubWindow::orderFrontChildren()
 {
-    orderFront();
-    if (m_childZubWindow)
-        m_childZubWindow->orderFrontChildren();
+    // The same order as raising each from here up, reached from the top
+    // down: each window goes right below the one above it, which the window
+    // server need not restack when it is there already (as at nearly every
+    // click). Raised one by one, a tall stack cost a restack per window.
+    std::vector<ZubWindow*> stack;
+    for (ZubWindow* w = this; w; w = w->m_childZubWindow)
+        stack.push_back(w);
+    stack.back()->orderFront();
+    for (std::size_t i = stack.size() - 1; i-- > 0;)
+        stack[i]->orderWindowRelativeTo(platform::WindowOrderingMode::Below, stack[i + 1]->windowNumber());
 }
 
 void ZubWindow::moveXAndY(float dx, float dy)
