@@ -80,8 +80,7 @@ grep -q '"Buy oat milk, bread and two apples"' "$defaults" || fail "the new text
 
 # --- Shift-click: it flies off and its window is gone; the head drops back.
 read -r x3 y3 _ _ < <(geometry 3)
-xdotool mousemove $((x3 + 20)) $((y3 + 20)) keydown shift click 1 keyup shift
-wait_until 50 not window_exists 3 || fail "the deleted note's window is still there"
+shift_click_away $((x3 + 20)) $((y3 + 20)) 3 || fail "the deleted note's window is still there"
 head_on_bottom() {
     read -r _ yh _ hh < <(geometry Head)
     [ "$hh" -eq 150 ] && [ $((yh + 150)) -eq "$screen_height" ]

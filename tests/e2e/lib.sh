@@ -100,6 +100,21 @@ wait_rest() {
     last=$(rest_geometry "$@") || fail "window $1 never came to rest (last: $last)"
 }
 
+# Shift-clicks at X Y and holds Shift until window NAME is gone, up to TRIES
+# tenths of a second (default 50); status 1 if it is still there. The
+# program asks for the keys held when it handles the press, which may be
+# well after the click under load: Shift let go at once would be missed.
+shift_click_away() {
+    local x=$1 y=$2 name=$3 tries=${4:-50} gone=1
+    xdotool mousemove "$x" "$y" keydown shift click 1
+    for _ in $(seq "$tries"); do
+        [ -z "$(geometry "$name")" ] && { gone=0; break; }
+        sleep 0.1
+    done
+    xdotool keyup shift
+    return "$gone"
+}
+
 # Polls COMMAND (with its arguments) every tenth of a second until it
 # succeeds, at most TRIES times; status 1 if it never does.
 wait_until() {

@@ -69,12 +69,7 @@ start_zub
 wait_rest 4
 wait_rest Head
 read -r x y _ _ < <(geometry 4)
-xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 keyup shift
-for _ in $(seq 50); do
-    [ -z "$(geometry 4)" ] && break
-    sleep 0.1
-done
-[ -z "$(geometry 4)" ] || fail "the flung note's window is still there"
+shift_click_away $((x + 20)) $((y + 20)) 4 || fail "the flung note's window is still there"
 sleep 2
 kill_zub
 [ "$(saved_count)" = 1 ] || fail "the flung note came back after a SIGKILL: $(saved_count) notes saved"

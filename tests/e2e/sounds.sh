@@ -111,13 +111,7 @@ record silent
 start_zub
 wait_rest Head
 read -r x y _ _ < <(geometry 3)
-# Shift is read when the press is handled: held until then.
-xdotool mousemove $((x + 20)) $((y + 20)) keydown shift click 1 sleep 0.5 keyup shift
-for _ in $(seq 50); do
-    [ -z "$(geometry 3)" ] && break
-    sleep 0.1
-done
-[ -z "$(geometry 3)" ] || fail "the deleted note did not go"
+shift_click_away $((x + 20)) $((y + 20)) 3 || fail "the deleted note did not go"
 stop_recording
 heard=$("$here/sound-bursts.py" "$work/silent.raw" | wc -l)
 [ "$heard" -eq 0 ] || fail "with sound off $heard sounds were heard"

@@ -47,23 +47,34 @@ give_keylog_focus() {
         xdotool windowactivate --sync "$keylog" 2>/dev/null || true
     fi
     xdotool windowfocus --sync "$keylog" 2>/dev/null || true
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(focused)" = "$keylog" ] && return 0
         sleep 0.1
     done
     fail "the key-logging window never got the focus"
 }
-give_keylog_focus
+key_presses() { grep -c KeyPress "$work/keylog.txt" || true; }
+# Types a key into the key-logging window and waits until it is logged: the
+# keys sent before it have then all been logged too.
+type_into_keylog() {
+    local had
+    had=$(key_presses)
+    give_keylog_focus
+    xdotool type --delay 20 "x"
+    for _ in $(seq 100); do
+        [ "$(key_presses)" -gt "$had" ] && return 0
+        sleep 0.1
+    done
+    fail "the key-logging window logs no keys: the check below would prove nothing"
+}
 # Its own keys are no part of the test.
-xdotool type --delay 20 "x"
-sleep 0.2
-before=$(grep -c KeyPress "$work/keylog.txt" || true)
-[ "$before" -ge 1 ] || fail "the key-logging window logs no keys: the check below would prove nothing"
+type_into_keylog
+before=$(key_presses)
 
 read -r x y _ _ < <(geometry Head)
 xdotool mousemove $((x + 30)) $((y + 75)) click 1
 editor=
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     f=$(focused)
     if [ -n "$f" ] && [ "$f" != "$keylog" ] && [ "$(xdotool getwindowname "$f" 2>/dev/null)" = Zub ]; then
         editor=$f
@@ -80,10 +91,18 @@ for s in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
     echo "$states" | grep -q "$s" || fail "the editor lacks $s: $states"
 done
 xprop -id "$editor" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0' || fail "the editor asks for decorations"
-read -r x3 y3 w3 _ < <(geometry 3)
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-[ "$X" -eq $((x3 + 10)) ] && [ "$Y" -eq $((y3 + 10)) ] && [ "$WIDTH" -eq $((w3 - 28)) ] \
-    || fail "the editor lies at $X,$Y width $WIDTH; the note at $x3,$y3 width $w3"
+# The editor follows the note a moment later, and the manager may first put
+# it where it likes.
+over_note() {
+    read -r x3 y3 w3 _ < <(geometry 3)
+    eval "$(xdotool getwindowgeometry --shell "$editor")"
+    [ "$X" -eq $((x3 + 10)) ] && [ "$Y" -eq $((y3 + 10)) ] && [ "$WIDTH" -eq $((w3 - 28)) ]
+}
+for _ in $(seq 100); do
+    over_note && break
+    sleep 0.1
+done
+over_note || fail "the editor lies at $X,$Y width $WIDTH; the note at $x3,$y3 width $w3"
 frame=$(toplevel "$editor")
 note=$(xdotool search --name '^3$' | head -n 1)
 order=$(xwininfo -root -children | grep -Eo '^ +0x[0-9a-f]+' | while read -r w; do echo $((w)); done)
@@ -98,10 +117,13 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 grep -q '"hello typing"' "$defaults" || fail "the typed text was not saved"
-after=$(grep -c KeyPress "$work/keylog.txt" || true)
-[ "$after" -eq "$before" ] || fail "$((after - before)) keys meant for the note reached the other window"
 xwininfo -id "$editor" | grep -q IsUnMapped || fail "the editor stays on the screen after Return"
 xwininfo -name "Zub editor picture" | grep -q IsUnMapped || fail "the editor's picture stays on the screen after Return"
+# A key of its own after them: a key meant for the note that went astray is
+# logged by the time this one is.
+type_into_keylog
+after=$(key_presses)
+[ "$after" -eq $((before + 1)) ] || fail "$((after - before - 1)) keys meant for the note reached the other window"
 grep -q 'keyboard' "$work/zub.log" && fail "zub warned: $(cat "$work/zub.log")"
 kill -0 "$pid" 2>/dev/null || fail "zub died"
 echo "$e2e_name: ok"

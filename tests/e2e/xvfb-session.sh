@@ -75,17 +75,18 @@ export DISPLAY=:$(head -n 1 "$displayfile" | tr -d '[:space:]')
 # For benchmarks that also measure the server's CPU time.
 export ZUB_XVFB_PID=${pids[0]}
 
+# Waits up to TRIES twentieths of a second for the command to succeed.
 waitfor() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
+    local what=$1 tries=$2
+    shift 2
+    for _ in $(seq "$tries"); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.05
     done
     echo "xvfb-session.sh: $what did not come up" >&2
     return 1
 }
-waitfor Xvfb xdpyinfo || exit 1
+waitfor Xvfb 100 xdpyinfo || exit 1
 
 if [ "$monitors" -eq 1 ]; then
     xrandr --setmonitor LEFT "$w/338x$h/270+0+0" screen >>"$log" 2>&1
@@ -98,7 +99,7 @@ if [ "$wm" -eq 1 ]; then
         busfile=$(mktemp)
         dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$busfile" >>"$log" 2>&1 &
         pids+=($!)
-        waitfor dbus-daemon test -s "$busfile" || exit 1
+        waitfor dbus-daemon 100 test -s "$busfile" || exit 1
         DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$busfile")
         export DBUS_SESSION_BUS_ADDRESS
         rm -f "$busfile"
@@ -111,7 +112,8 @@ if [ "$wm" -eq 1 ]; then
         openbox --sm-disable >>"$log" 2>&1 &
     fi
     pids+=($!)
-    waitfor "$wm_program" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
+    # KWin takes seconds to start on a busy machine.
+    waitfor "$wm_program" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
 fi
 if [ "$compositor" -eq 1 ]; then
     picom --backend xrender --no-fading-openclose >>"$log" 2>&1 &

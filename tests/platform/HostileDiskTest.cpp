@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -327,6 +328,9 @@ TEST_F(HostileDiskTest, TemporaryFilesOfKilledSavesAreRemovedAtLaunch)
 TEST_F(HostileDiskTest, RescueCopiesAndDailyBackups)
 {
     writeFile(file, "{\"useSound\": true}");
+    // File times tick in steps of a few milliseconds: a copy written at once
+    // could bear the file's own time and count as no newer.
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::minutes(1));
     UserDefaults d(file);
     d.setObjectForKey(Value("unsaved"), "note");
     std::optional<fs::path> rescue = d.writeRescueCopy();
