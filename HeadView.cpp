@@ -190,7 +190,7 @@ platform::Image HeadView::iconImage(float side) const
     return icon;
 }
 
-void HeadView::mouseDown(const platform::Event&)
+void HeadView::mouseDown(const platform::Event& event)
 {
     AppController* controller = AppController::shared();
     auto* head = dynamic_cast<ZubWindow*>(window());
@@ -201,7 +201,7 @@ void HeadView::mouseDown(const platform::Event&)
     // the front after the drag rather than before; re-linking and falling do
     // not reorder windows, so raising it once the classification is done
     // looks the same.
-    bool click = ZubContentView::trackPressAndClassifyRelease(*head);
+    bool click = ZubContentView::trackPressAndClassifyRelease(*head, event);
     head->orderFrontChildren();
     if (!click)
         return;

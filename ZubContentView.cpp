@@ -93,7 +93,7 @@ bool ZubContentView::isDoubleClickOn(const ZubWindow& window) const
     return clicked && delegate->clickedWindow() == &window && now() - *clicked < doubleClickInterval;
 }
 
-void ZubContentView::mouseDown(const platform::Event&)
+void ZubContentView::mouseDown(const platform::Event& event)
 {
     ZubWindow* w = zubWindow();
     if (!w)
@@ -114,21 +114,19 @@ void ZubContentView::mouseDown(const platform::Event&)
     }
     // The limit runs from the first click's release, so the date is taken
     // after the tracking.
-    if (trackPressAndClassifyRelease(*w) && delegate)
+    if (trackPressAndClassifyRelease(*w, event) && delegate)
         delegate->setClickedDateAndWindow(now(), w);
 }
 
-bool ZubContentView::trackPressAndClassifyRelease(ZubWindow& tracked)
+bool ZubContentView::trackPressAndClassifyRelease(ZubWindow& tracked, const platform::Event& press)
 {
-    platform::Point pressPoint = mouseLocation();
-    dragUntilRelease(tracked);
-    return classifyRelease(tracked, pressPoint);
+    dragUntilRelease(tracked, press.locationInWindow);
+    return classifyRelease(tracked, press.locationOnScreen);
 }
 
-void ZubContentView::dragUntilRelease(ZubWindow& tracked)
+void ZubContentView::dragUntilRelease(ZubWindow& tracked, platform::Point grab)
 {
     platform::Application& app = platform::Application::shared();
-    platform::Point grab = tracked.mouseLocationOutsideOfEventStream();
     platform::Date deadline = now() + trackingTimeout;
     for (;;) {
         if (!(deadline > now()))

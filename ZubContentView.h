@@ -29,7 +29,9 @@ public:
     // Follows the mouse with `tracked` and every window above it until the
     // button goes up (or the tracking times out), then re-links and drops the
     // window. Answers true when the press was a click rather than a drag.
-    static bool trackPressAndClassifyRelease(ZubWindow& tracked);
+    // The press and grab points are those of the press itself: on a busy
+    // desktop the pointer may have moved on by the time it is handled.
+    static bool trackPressAndClassifyRelease(ZubWindow& tracked, const platform::Event& press);
 
     // True when Shift is the only modifier held; Caps Lock does not count.
     static bool isShiftOnly(std::uint32_t modifiers);
@@ -37,7 +39,7 @@ public:
 private:
     ZubWindow* zubWindow() const;
     bool isDoubleClickOn(const ZubWindow& window) const;
-    static void dragUntilRelease(ZubWindow& tracked);
+    static void dragUntilRelease(ZubWindow& tracked, platform::Point grab);
     static bool classifyRelease(ZubWindow& tracked, platform::Point pressPoint);
 
     platform::Image m_bgImage;
