@@ -2,13 +2,8 @@
 // four stacks, and making bodies (`add`) one after another, on the headless
 // window server.
 
-#include "AppController.h"
+#include "BenchSession.h"
 #include "ZubWindow.h"
-
-#include "platform/Application.h"
-#include "platform/Resources.h"
-#include "platform/UserDefaults.h"
-#include "platform/headless/HeadlessBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,39 +21,15 @@ constexpr int stackCount = 4;
 constexpr float stackSpacing = 250;
 constexpr float bodyHeight = 40;
 constexpr int bodiesPerAddRun = 1000;
-
-// A private defaults file and application for one benchmark run.
-class Session {
-public:
-    Session()
-    {
-        m_dir = std::filesystem::temp_directory_path() / ("zub-bodies-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(m_dir / "defaults.json"));
-        if (!std::getenv("ZUB_RESOURCES_DIR"))
-            platform::setResourcesDirectory(ZUB_BENCH_RESOURCES_DIR);
-        m_app = std::make_unique<platform::Application>(std::make_unique<platform::headless::HeadlessBackend>());
-        m_controller = std::make_unique<AppController>();
-        m_app->setDelegate(m_controller.get());
-    }
-    ~Session()
-    {
-        m_controller.reset();
-        m_app.reset();
-        std::filesystem::remove_all(m_dir);
-    }
-
-    AppController& controller() { return *m_controller; }
-
-private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<platform::Application> m_app;
-    std::unique_ptr<AppController> m_controller;
-};
+// Tall enough for the largest stack measured: a stack taller than its
+// screen would have its top windows sent beside it.
+constexpr float screenHeight = bodyHeight * (1000 / stackCount + 4);
 
 // N windows in four stacks side by side; answers the bottom window of each.
-std::vector<ZubWindow*> buildStacks(AppController& controller, int count)
+std::vector<ZubWindow*> buildStacks(BenchSession& session, int count)
 {
+    session.backend().setScreens({platform::makeRect(0, 0, stackSpacing * stackCount, screenHeight)});
+    AppController& controller = session.controller();
     std::vector<ZubWindow*> bottoms(stackCount, nullptr);
     std::vector<ZubWindow*> tops(stackCount, nullptr);
     for (int i = 0; i < count; ++i) {
@@ -80,8 +51,8 @@ std::vector<ZubWindow*> buildStacks(AppController& controller, int count)
 // A window dropped with nothing on it: one walk over every window.
 void BM_UpdateFamilyForStackTop(benchmark::State& state)
 {
-    Session session;
-    std::vector<ZubWindow*> bottoms = buildStacks(session.controller(), int(state.range(0)));
+    BenchSession session("bodies");
+    std::vector<ZubWindow*> bottoms = buildStacks(session, int(state.range(0)));
     ZubWindow* top = bottoms[1]->lastChild();
     for (auto _ : state)
         session.controller().updateFamilyFor(top);
@@ -94,8 +65,8 @@ BENCHMARK(BM_UpdateFamilyForStackTop)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchm
 // A whole stack dropped by its bottom window: every window above is re-linked too.
 void BM_UpdateFamilyForWholeStack(benchmark::State& state)
 {
-    Session session;
-    std::vector<ZubWindow*> bottoms = buildStacks(session.controller(), int(state.range(0)));
+    BenchSession session("bodies");
+    std::vector<ZubWindow*> bottoms = buildStacks(session, int(state.range(0)));
     for (auto _ : state)
         session.controller().updateFamilyFor(bottoms[1]);
     state.counters["windows re-linked"] = double(state.range(0) / stackCount);
@@ -108,7 +79,7 @@ void BM_AddThousandBodies(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = std::make_unique<Session>();
+        auto session = std::make_unique<BenchSession>("bodies");
         platform::UserDefaults::standardUserDefaults().setBoolForKey(false, "useSound");
         session->controller().applicationDidFinishLaunching();
         state.ResumeTiming();

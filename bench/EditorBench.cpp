@@ -1,14 +1,10 @@
 // The editor with long texts on the headless window server: opening it on a
 // note, one typed key up to the redrawn input window, and ending the editing.
 
-#include "AppController.h"
+#include "BenchSession.h"
 #include "ZubWindow.h"
 
-#include "platform/Application.h"
 #include "platform/Event.h"
-#include "platform/Resources.h"
-#include "platform/UserDefaults.h"
-#include "platform/headless/HeadlessBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,53 +30,38 @@ std::string noteText(std::size_t bytes)
     return text;
 }
 
+// A launched program with one note to edit.
 class EditorSession {
 public:
     EditorSession()
     {
-        m_dir = std::filesystem::temp_directory_path() / ("zub-editor-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(m_dir / "defaults.json"));
-        if (!std::getenv("ZUB_RESOURCES_DIR"))
-            platform::setResourcesDirectory(ZUB_BENCH_RESOURCES_DIR);
-        m_app = std::make_unique<platform::Application>(std::make_unique<platform::headless::HeadlessBackend>());
-        m_controller = std::make_unique<AppController>();
-        m_app->setDelegate(m_controller.get());
-        m_controller->applicationDidFinishLaunching();
-        m_controller->add();
-        m_body = m_controller->zubArray().back().get();
-    }
-    ~EditorSession()
-    {
-        m_controller.reset();
-        m_app.reset();
-        std::filesystem::remove_all(m_dir);
+        controller().applicationDidFinishLaunching();
+        controller().add();
+        m_body = controller().zubArray().back().get();
     }
 
-    AppController& controller() { return *m_controller; }
+    AppController& controller() { return m_session.controller(); }
     ZubWindow* body() { return m_body; }
 
     // Opens the editor on the body, a long text included (it goes in after
     // the editor took the keyboard, a moment later).
     void open(const std::string& text)
     {
-        m_controller->startInputtingSender(text, m_body);
-        static_cast<platform::headless::HeadlessBackend&>(m_app->backend()).runFor(0.1);
+        controller().startInputtingSender(text, m_body);
+        m_session.backend().runFor(0.1);
     }
 
     void typeKey(const char* characters)
     {
         platform::Event e;
         e.type = platform::EventType::KeyDown;
-        e.windowNumber = m_controller->inputWindow()->windowNumber();
+        e.windowNumber = controller().inputWindow()->windowNumber();
         e.characters = characters;
-        m_app->sendEvent(e);
+        m_session.app().sendEvent(e);
     }
 
 private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<platform::Application> m_app;
-    std::unique_ptr<AppController> m_controller;
+    BenchSession m_session{"editor"};
     ZubWindow* m_body = nullptr;
 };
 

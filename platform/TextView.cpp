@@ -540,16 +540,21 @@ bool TextView::isFirstResponder() const
     return w && w->firstResponder() == this;
 }
 
-void TextView::offerPrimarySelection()
+std::string TextView::selectedString() const
 {
-    if (m_selection.length == 0 || !Application::exists())
-        return;
     QTextCursor cursor(&m_impl->document);
     cursor.setPosition(int(m_selection.location));
     cursor.setPosition(int(m_selection.end()), QTextCursor::KeepAnchor);
     QString part = cursor.selectedText();
     part.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    Application::shared().backend().setPrimarySelectionString(part.toStdString());
+    return part.toStdString();
+}
+
+void TextView::offerPrimarySelection()
+{
+    if (m_selection.length == 0 || !Application::exists())
+        return;
+    Application::shared().backend().setPrimarySelectionString(selectedString());
 }
 
 // --- Editing --------------------------------------------------------------
@@ -792,12 +797,7 @@ void TextView::copy()
 {
     if (m_selection.length == 0 || !Application::exists())
         return;
-    QTextCursor cursor(&m_impl->document);
-    cursor.setPosition(int(m_selection.location));
-    cursor.setPosition(int(m_selection.end()), QTextCursor::KeepAnchor);
-    QString part = cursor.selectedText();
-    part.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    Application::shared().backend().setClipboardString(part.toStdString());
+    Application::shared().backend().setClipboardString(selectedString());
 }
 
 void TextView::cut()

@@ -188,6 +188,8 @@ private:
     void deleteWord(bool forward);
     void setMarkedText(const Event&);
     void clearMarkedText();
+    // The selected text with plain line breaks, as the clipboard and PRIMARY take it.
+    std::string selectedString() const;
     // The selection the user made goes to the X PRIMARY selection.
     void offerPrimarySelection();
     void restartCaretBlink();
