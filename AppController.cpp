@@ -212,12 +212,16 @@ platform::Dictionary readablePartOf(const platform::Dictionary& record)
 void AppController::restoreBodies()
 {
     m_restoring = true;
+    if (ZubWindow* h = head())
+        h->holdDrawing();
     std::vector<std::optional<LaunchLayout::Place>> places = makeSavedBodies();
     m_restoring = false;
 
     std::vector<ZubWindow*> bodies;
     for (std::size_t i = 1; i < m_zubArray.size(); ++i)
         bodies.push_back(m_zubArray[i].get());
+    for (const auto& window : m_zubArray)
+        window->endDrawingHold();
     std::optional<LaunchLayout::Place> headPlace;
     if (LaunchLayout::remembersLayout()) {
         if (const platform::Value* saved = defaults().objectForKey(LaunchLayout::headPlaceKey))
@@ -718,6 +722,8 @@ void AppController::add()
     if (!m_restoring)
         hopHeadIfItsStackIsFull(bodySize.height);
     auto window = std::make_unique<ZubWindow>(platform::Rect{{0, 0}, bodySize});
+    if (m_restoring)
+        window->holdDrawing();
     window->setupForBody();
     window->setColor(colorForNewBody());
     window->setHasShadow(false);
@@ -1043,7 +1049,7 @@ void AppController::hopHeadIfItsStackIsFull(float growth)
 void AppController::fall(ZubWindow* window)
 {
     if (ZubWindow* h = head())
-        h->display();
+        h->displayUnlessHeld();
     if (window)
         window->setMoving(true);
     scheduleTick();

@@ -128,7 +128,7 @@ void ZubWindow::setColor(platform::Color c)
 {
     m_property["color"] = platform::archivedDataWithRootObject(c);
     updateContentBackground();
-    display();
+    displayUnlessHeld();
 }
 
 void ZubWindow::setProperty(const platform::Dictionary& record)
@@ -141,7 +141,7 @@ void ZubWindow::setProperty(const platform::Dictionary& record)
     if (color != record.end())
         m_property["color"] = color->second;
     updateContentBackground();
-    display();
+    displayUnlessHeld();
 }
 
 void ZubWindow::setContent(const platform::Value& content)
@@ -157,9 +157,11 @@ void ZubWindow::setContent(const platform::Value& content)
     float newHeight = m_field->frame().size.height + textMargin;
     float growth = newHeight - f.size.height;
     // The bottom edge stays: a body grows and shrinks at its top.
-    setFrameDisplay({f.origin, {f.size.width, newHeight}}, true);
+    setFrameDisplay({f.origin, {f.size.width, newHeight}}, !m_drawingHeld);
+    if (m_drawingHeld)
+        m_drawingDue = true;
     placeField();
-    display();
+    displayUnlessHeld();
 
     if (AppController* delegate = AppController::shared()) {
         if (growth > 0)
@@ -170,7 +172,24 @@ void ZubWindow::setContent(const platform::Value& content)
             delegate->keepStackOnScreen(this);
     }
     updateContentBackground();
-    display();
+    displayUnlessHeld();
+}
+
+void ZubWindow::displayUnlessHeld()
+{
+    if (m_drawingHeld)
+        m_drawingDue = true;
+    else
+        display();
+}
+
+void ZubWindow::endDrawingHold()
+{
+    m_drawingHeld = false;
+    if (m_drawingDue) {
+        m_drawingDue = false;
+        display();
+    }
 }
 
 void ZubWindow::placeField()
@@ -219,7 +238,7 @@ void ZubWindow::doubleClick()
 void ZubWindow::setHideText(bool hide)
 {
     m_hideText = hide;
-    display();
+    displayUnlessHeld();
 }
 
 bool ZubWindow::canBecomeKeyWindow()

@@ -156,6 +156,28 @@ TEST_F(SavedState, RestackedBodiesAreSavedAndRestoredInCreationOrderUnderTheHead
     EXPECT_EQ(head()->frame().origin.y, body(3)->frame().maxY());
 }
 
+// The launch draws the restored windows once, after the last change: what
+// each shows right away is what it would show drawn again now (its own text,
+// colour and grown height; the head's eyebrows for all the bodies).
+TEST_F(SavedState, RestoredWindowsShowTheirFinalPicturesBeforeAnythingMoves)
+{
+    launch();
+    addBody("short");
+    addBody("a text long enough to wrap onto a second and a third line of the note")->setColor(platform::Color::colorWithCalibratedRGBA(0.2f, 0.4f, 0.9f, 1));
+    addBody("");
+    controller->saveDocs();
+
+    relaunch();
+    ASSERT_EQ(windowCount(), 4u);
+    for (std::size_t i = 0; i < windowCount(); ++i) {
+        const platform::Image shown = backend().nativeState(body(i)->windowNumber())->image;
+        ASSERT_TRUE(shown.isValid()) << "window " << i;
+        body(i)->display();
+        EXPECT_EQ(shown.PNGRepresentation(), backend().nativeState(body(i)->windowNumber())->image.PNGRepresentation())
+            << "window " << i;
+    }
+}
+
 // The same computation as a new body's random colour.
 int randomIndex(int r, int count)
 {
