@@ -43,7 +43,6 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
         for (X11NativeWindow* window : std::vector<X11NativeWindow*>(m_windows))
             window->monitorsChanged();
     });
-    m_eventFilter.setConnection(m_x11.connection());
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
     // Opening the tray's menu turns to us as a press in a window does.

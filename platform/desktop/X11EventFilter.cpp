@@ -31,12 +31,6 @@ void X11EventFilter::watchPointerMotion(std::uint8_t xinputOpcode, std::function
     m_pointerMoved = std::move(moved);
 }
 
-void X11EventFilter::setShown(std::uint32_t window, bool shown)
-{
-    if (auto it = m_windows.find(window); it != m_windows.end())
-        it->second.shown = shown;
-}
-
 void X11EventFilter::notePointer(double x, double y)
 {
     if (m_recentPointerCount == recentPointerCount) {
@@ -97,8 +91,6 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
             return false;
         if (it->second.placed)
             it->second.placed();
-        else if (it->second.shown && m_connection)
-            xcb_change_window_attributes(m_connection, map->window, XCB_CW_EVENT_MASK, &it->second.quietMask);
         return false;
     }
     case XCB_EXPOSE: {

@@ -6,9 +6,9 @@
 // a ConfigureNotify event. Qt answers each one with a blocking round trip, and
 // merely receiving them wakes the program once per window and tick. We place
 // those windows ourselves and know where they are, so once a window is mapped
-// (Qt needs MapNotify) the filter stops the server from sending structure
-// events for it at all; those that still arrive are dropped before Qt sees
-// them. Before unmapping, the backend selects them again (Qt needs
+// (Qt needs MapNotify) the backend stops the server from sending structure
+// events for it at all; those that still arrive are dropped here before Qt
+// sees them. Before unmapping, the backend selects them again (Qt needs
 // UnmapNotify, and MapNotify at the next mapping).
 //
 // Our windows draw themselves onto the X window, past Qt, which never learns
@@ -34,27 +34,14 @@
 #include <functional>
 #include <unordered_map>
 
-struct xcb_connection_t;
-
 namespace platform::desktop {
 
 class X11EventFilter final : public QAbstractNativeEventFilter {
 public:
-    void setConnection(xcb_connection_t* c) { m_connection = c; }
-    // `quietMask`: the window's event mask without structure events, set
-    // whenever the window has been mapped while it is meant to be shown.
     // `exposed` hears of every Expose event of the window (x, y, width,
     // height) and says whether it drew the area (Qt then does not hear of it).
     using Exposed = std::function<bool(int, int, int, int)>;
-    void addWindow(std::uint32_t window, std::uint32_t quietMask, Exposed exposed)
-    {
-        m_windows[window] = {quietMask, false, std::move(exposed), {}};
-    }
-    // Whether the backend last mapped (true) or unmapped the window. A window
-    // shown and hidden again in one turn of the loop has its MapNotify read
-    // only after the unmapping: quieting it then would hide the next mapping
-    // from Qt, which would then never paint the window.
-    void setShown(std::uint32_t window, bool shown);
+    void addWindow(std::uint32_t window, Exposed exposed) { m_windows[window] = {std::move(exposed), {}}; }
     // A window the window manager places (the text editor's) keeps its
     // structure events: Qt hears of them as usual, and `placed` after each
     // MapNotify or ConfigureNotify, to see where the manager put it.
@@ -90,10 +77,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    xcb_connection_t* m_connection = nullptr;
     struct Watched {
-        std::uint32_t quietMask = 0;
-        bool shown = false;
         Exposed exposed;
         std::function<void()> placed;
     };

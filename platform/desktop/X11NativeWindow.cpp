@@ -27,6 +27,11 @@ constexpr Qt::WindowFlags unmanagedFlags = Qt::Tool | Qt::FramelessWindowHint | 
 constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint
     | Qt::WindowStaysOnTopHint;
 
+// Our unmanaged windows are placed and named by us alone: what the server
+// tells of their structure and properties is only ever our own doing.
+constexpr std::uint32_t structureEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+constexpr std::uint32_t propertyEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+
 // Pixels of room a window off the root keeps before its rendering waits: a
 // rounded transform is never a pixel off.
 constexpr double offRootMargin = 2;
@@ -137,8 +142,11 @@ void X11NativeWindow::ensureWidget()
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = x11.eventMask(id);
-    const std::uint32_t quietMask = m_managed ? m_eventMask : m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    m_backend.eventFilter().addWindow(id, quietMask,
+    // Qt sets a dozen properties on a window it maps and names; each would
+    // come back as an event to read and hand on.
+    if (!m_managed)
+        x11.setEventMask(id, m_eventMask & ~propertyEvents);
+    m_backend.eventFilter().addWindow(id,
         [this](int x, int y, int width, int height) {
             if (!m_widget)
                 return false;
@@ -173,7 +181,6 @@ void X11NativeWindow::hideWidget()
     if (!m_widget->isVisible())
         return;
     // Qt must see this unmapping and the next mapping.
-    m_backend.eventFilter().setShown(nativeId(), false);
     m_backend.x11().setEventMask(nativeId(), m_eventMask);
     m_widget->hide();
     if (m_managed)
@@ -426,8 +433,13 @@ void X11NativeWindow::showWidget()
         // may place the window there before it reads our request.
         m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
-    m_backend.eventFilter().setShown(nativeId(), true);
     m_widget->show();
+    // The server has mapped the window when it reads this, and Qt hears of
+    // that; a moved window's ConfigureNotify, though, would cost Qt a blocking
+    // round trip, and a thousand of them queued at once a scan of the queue
+    // for each one.
+    if (!m_managed)
+        m_backend.x11().setEventMask(nativeId(), m_eventMask & ~(propertyEvents | structureEvents));
     m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();
