@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -220,11 +221,10 @@ std::unique_ptr<View> Builder::build(const json& node, const std::string& where)
     return view;
 }
 
-std::optional<NibLoader::TopLevelObjects> load(const std::string& source, NibOwner& owner)
+std::optional<NibLoader::TopLevelObjects> buildFile(const json& file, NibOwner& owner)
 {
     lastErrorText().clear();
     try {
-        json file = json::parse(source);
         if (!file.is_object())
             fail("file", "an object was expected");
         for (auto& [key, value] : file.items())
@@ -253,6 +253,56 @@ std::optional<NibLoader::TopLevelObjects> load(const std::string& source, NibOwn
     return std::nullopt;
 }
 
+std::optional<json> parse(const std::string& source)
+{
+    try {
+        return json::parse(source);
+    } catch (const json::exception& e) {
+        lastErrorText() = std::string("not JSON: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+// The launch makes a thousand bodies from one file: it is read and parsed
+// again only once it changed on disk.
+struct ParsedFile {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    json contents;
+};
+
+std::map<std::filesystem::path, ParsedFile>& parsedFiles()
+{
+    static std::map<std::filesystem::path, ParsedFile> files;
+    return files;
+}
+
+// The contents of the file of interface `name`, parsed; none, told once,
+// when it cannot be read or is no JSON.
+const json* parsedFile(const std::filesystem::path& path, const std::string& name)
+{
+    std::error_code ec;
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, ec);
+    const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+    auto known = parsedFiles().find(path);
+    if (!ec && known != parsedFiles().end() && known->second.modified == modified && known->second.size == size)
+        return &known->second.contents;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (!in) {
+        lastErrorText() = "cannot read " + path.string();
+        logWarningOnce(logInterface, name, lastErrorText());
+        return nullptr;
+    }
+    std::optional<json> parsed = parse(contents.str());
+    if (!parsed) {
+        logWarningOnce(logInterface, name, path.string() + ": " + lastErrorText());
+        return nullptr;
+    }
+    return &(parsedFiles()[path] = {modified, size, std::move(*parsed)}).contents;
+}
+
 }
 
 void NibLoader::registerViewClass(const std::string& className, ViewFactory factory)
@@ -273,15 +323,10 @@ std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibNamedOwner(const std
         logWarningOnce(logInterface, name, lastErrorText());
         return std::nullopt;
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (!in) {
-        lastErrorText() = "cannot read " + path->string();
-        logWarningOnce(logInterface, name, lastErrorText());
+    const json* file = parsedFile(*path, name);
+    if (!file)
         return std::nullopt;
-    }
-    auto objects = load(contents.str(), owner);
+    auto objects = buildFile(*file, owner);
     if (!objects)
         logWarningOnce(logInterface, name, path->string() + ": " + lastErrorText());
     return objects;
@@ -289,7 +334,11 @@ std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibNamedOwner(const std
 
 std::optional<NibLoader::TopLevelObjects> NibLoader::loadNibFromStringOwner(const std::string& source, NibOwner& owner)
 {
-    return load(source, owner);
+    lastErrorText().clear();
+    std::optional<json> file = parse(source);
+    if (!file)
+        return std::nullopt;
+    return buildFile(*file, owner);
 }
 
 const std::string& NibLoader::lastError()

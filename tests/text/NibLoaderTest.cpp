@@ -1,9 +1,16 @@
 #include "TextFixture.h"
 
 #include "platform/NibLoader.h"
+#include "platform/Resources.h"
 #include "platform/ScrollView.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -136,6 +143,43 @@ TEST_F(NibLoaderTest, RejectsMalformedFilesWithoutTouchingTheOwner)
     }
     EXPECT_FALSE(NibLoader::loadNibNamedOwner("NoSuchInterface", owner));
     EXPECT_NE(NibLoader::lastError().find("NoSuchInterface"), std::string::npos);
+}
+
+// Read once for a thousand bodies, but never stale: each load makes fresh
+// views, and a file changed on disk is read again, also when it broke.
+TEST_F(NibLoaderTest, AFileLoadedAgainMakesNewViewsFromWhatIsOnDiskNow)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zub-nib-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "Changing.ui-json";
+    auto write = [&](const std::string& frame) {
+        std::ofstream(file) << R"({"format": "zub-interface", "version": 1, "objects": [{"class": "View", "outlet": "v", "frame": )"
+                            << frame << "}]}";
+        // Rewritten within one tick of a coarse clock, the file must still count as changed.
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+    };
+    platform::setResourcesDirectory(folder);
+    write("[0, 0, 10, 10]");
+    auto first = NibLoader::loadNibNamedOwner("Changing", owner);
+    ASSERT_TRUE(first) << NibLoader::lastError();
+    View* firstView = owner.outlets["v"];
+    auto second = NibLoader::loadNibNamedOwner("Changing", owner);
+    ASSERT_TRUE(second);
+    EXPECT_NE(owner.outlets["v"], firstView);
+    EXPECT_EQ(owner.outlets["v"]->frame(), makeRect(0, 0, 10, 10));
+
+    write("[0, 0, 20, 10]");
+    auto third = NibLoader::loadNibNamedOwner("Changing", owner);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(owner.outlets["v"]->frame(), makeRect(0, 0, 20, 10));
+
+    write("[0, 0, 20");
+    Owner fresh;
+    EXPECT_FALSE(NibLoader::loadNibNamedOwner("Changing", fresh));
+    EXPECT_TRUE(fresh.outlets.empty());
+    platform::setResourcesDirectory({});
+    fs::remove_all(folder);
 }
 
 TEST_F(NibLoaderTest, ProgramClassesAreRegisteredByName)
