@@ -213,7 +213,7 @@ void AppController::restoreBodies()
 {
     m_restoring = true;
     if (ZubWindow* h = head())
-        h->holdDrawing();
+        h->holdDisplay();
     std::vector<std::optional<LaunchLayout::Place>> places = makeSavedBodies();
     m_restoring = false;
 
@@ -221,7 +221,7 @@ void AppController::restoreBodies()
     for (std::size_t i = 1; i < m_zubArray.size(); ++i)
         bodies.push_back(m_zubArray[i].get());
     for (const auto& window : m_zubArray)
-        window->endDrawingHold();
+        window->endDisplayHold();
     std::optional<LaunchLayout::Place> headPlace;
     if (LaunchLayout::remembersLayout()) {
         if (const platform::Value* saved = defaults().objectForKey(LaunchLayout::headPlaceKey))
@@ -723,7 +723,7 @@ void AppController::add()
         hopHeadIfItsStackIsFull(bodySize.height);
     auto window = std::make_unique<ZubWindow>(platform::Rect{{0, 0}, bodySize});
     if (m_restoring)
-        window->holdDrawing();
+        window->holdDisplay();
     window->setupForBody();
     window->setColor(colorForNewBody());
     window->setHasShadow(false);
@@ -1049,7 +1049,7 @@ void AppController::hopHeadIfItsStackIsFull(float growth)
 void AppController::fall(ZubWindow* window)
 {
     if (ZubWindow* h = head())
-        h->displayUnlessHeld();
+        h->display();
     if (window)
         window->setMoving(true);
     scheduleTick();

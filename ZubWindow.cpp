@@ -128,7 +128,7 @@ void ZubWindow::setColor(platform::Color c)
 {
     m_property["color"] = platform::archivedDataWithRootObject(c);
     updateContentBackground();
-    displayUnlessHeld();
+    display();
 }
 
 void ZubWindow::setProperty(const platform::Dictionary& record)
@@ -141,7 +141,7 @@ void ZubWindow::setProperty(const platform::Dictionary& record)
     if (color != record.end())
         m_property["color"] = color->second;
     updateContentBackground();
-    displayUnlessHeld();
+    display();
 }
 
 void ZubWindow::setContent(const platform::Value& content)
@@ -157,11 +157,9 @@ void ZubWindow::setContent(const platform::Value& content)
     float newHeight = m_field->frame().size.height + textMargin;
     float growth = newHeight - f.size.height;
     // The bottom edge stays: a body grows and shrinks at its top.
-    setFrameDisplay({f.origin, {f.size.width, newHeight}}, !m_drawingHeld);
-    if (m_drawingHeld)
-        m_drawingDue = true;
+    setFrameDisplay({f.origin, {f.size.width, newHeight}}, true);
     placeField();
-    displayUnlessHeld();
+    display();
 
     if (AppController* delegate = AppController::shared()) {
         if (growth > 0)
@@ -172,24 +170,7 @@ void ZubWindow::setContent(const platform::Value& content)
             delegate->keepStackOnScreen(this);
     }
     updateContentBackground();
-    displayUnlessHeld();
-}
-
-void ZubWindow::displayUnlessHeld()
-{
-    if (m_drawingHeld)
-        m_drawingDue = true;
-    else
-        display();
-}
-
-void ZubWindow::endDrawingHold()
-{
-    m_drawingHeld = false;
-    if (m_drawingDue) {
-        m_drawingDue = false;
-        display();
-    }
+    display();
 }
 
 void ZubWindow::placeField()
@@ -238,7 +219,7 @@ void ZubWindow::doubleClick()
 void ZubWindow::setHideText(bool hide)
 {
     m_hideText = hide;
-    displayUnlessHeld();
+    display();
 }
 
 bool ZubWindow::canBecomeKeyWindow()

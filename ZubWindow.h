@@ -43,15 +43,6 @@ public:
     bool hideText() const { return m_hideText; }
     void setHideText(bool);
 
-    // While held, the changes that would draw the window only mark it, and
-    // it is drawn once when the hold ends: the launch changes every restored
-    // body several times, and draws the head once per body, before any of
-    // them can be seen.
-    void holdDrawing() { m_drawingHeld = true; }
-    void endDrawingHold();
-    // Draws the window now, or at the end of the hold.
-    void displayUnlessHeld();
-
     // Deletion and editing. `delete` is a C++ keyword, hence the longer name.
     void deleteWindow();
     void doubleClick();
@@ -112,6 +103,4 @@ private:
     float m_horizontalVelocity = 0;
     bool m_deleteMe = false;
     bool m_hideText = false;
-    bool m_drawingHeld = false;
-    bool m_drawingDue = false;
 };

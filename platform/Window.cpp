@@ -9,6 +9,7 @@
 #include "WindowServer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace platform {
@@ -307,6 +308,10 @@ void Window::setHasShadow(bool shadow)
 void Window::display()
 {
     m_needsDisplay = false;
+    if (m_displayHeld) {
+        m_displayDue = true;
+        return;
+    }
     if (!m_native)
         return;
     Image image(m_frame.size, m_native->backingScaleFactor());
@@ -317,6 +322,13 @@ void Window::display()
         m_contentView->renderTree();
     image.unlockFocus();
     m_native->setImage(image);
+}
+
+void Window::endDisplayHold()
+{
+    m_displayHeld = false;
+    if (std::exchange(m_displayDue, false))
+        display();
 }
 
 void Window::setViewsNeedDisplay()

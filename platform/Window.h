@@ -75,6 +75,11 @@ public:
     void display();
     // Marks the content for drawing at the next turn of the run loop.
     void setViewsNeedDisplay();
+    // While held, display() (and each way of drawing that leads to it) only
+    // marks the window, which is drawn once when the hold ends: for windows
+    // changed many times before anything can show them.
+    void holdDisplay() { m_displayHeld = true; }
+    void endDisplayHold();
     bool viewsNeedDisplay() const { return m_needsDisplay; }
 
     // The mouse in this window's coordinates (origin bottom-left, y upwards).
@@ -148,6 +153,8 @@ private:
     bool m_isKey = false;
     bool m_closed = false;
     bool m_needsDisplay = false;
+    bool m_displayHeld = false;
+    bool m_displayDue = false;
 };
 
 }

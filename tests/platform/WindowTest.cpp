@@ -251,6 +251,32 @@ TEST_F(WindowTest, DisplayRendersTheViewTreeWithFlippedAndUnflippedOrigins)
     EXPECT_EQ(image.colorAtXY(55, 25).alpha, 0);
 }
 
+// Every way of drawing waits for the end of a hold, which then draws once
+// what the window looks like by then; a hold nothing asked to draw in draws
+// nothing.
+TEST_F(WindowTest, DrawingHeldHappensOnceWhenTheHoldEnds)
+{
+    auto w = makeWindow(makeRect(0, 0, 20, 20));
+    w->setContentView(std::make_unique<Painter>(Rect{}, Color::redColor(), false));
+    w->holdDisplay();
+    w->orderFront();
+    w->display();
+    w->setFrameDisplay(makeRect(0, 0, 30, 20), true);
+    w->contentView()->setNeedsDisplay();
+    backend.runFor(0);
+    EXPECT_EQ(native(*w).imageUpdates, 0);
+    w->endDisplayHold();
+    EXPECT_EQ(native(*w).imageUpdates, 1);
+    EXPECT_EQ(native(*w).image.size(), (Size{30, 20}));
+    EXPECT_EQ(native(*w).image.colorAtXY(5, 5), Color::redColor());
+    backend.runFor(0);
+    EXPECT_EQ(native(*w).imageUpdates, 1) << "the hold's drawing is the one that was needed";
+
+    w->holdDisplay();
+    w->endDisplayHold();
+    EXPECT_EQ(native(*w).imageUpdates, 1);
+}
+
 TEST_F(WindowTest, NeededDisplayHappensOnTheNextTurnOfTheLoop)
 {
     auto w = makeWindow(makeRect(0, 0, 20, 20));
