@@ -41,11 +41,15 @@ public:
     // `exposed` hears of every Expose event of the window (x, y, width,
     // height) and says whether it drew the area (Qt then does not hear of it).
     using Exposed = std::function<bool(int, int, int, int)>;
-    void addWindow(std::uint32_t window, Exposed exposed) { m_windows[window] = {std::move(exposed), {}}; }
+    void addWindow(std::uint32_t window, Exposed exposed) { m_windows[window] = {std::move(exposed), false, {}}; }
     // A window the window manager places (the text editor's) keeps its
     // structure events: Qt hears of them as usual, and `placed` after each
     // MapNotify or ConfigureNotify, to see where the manager put it.
     void watchPlacement(std::uint32_t window, std::function<void()> placed);
+    // A window that draws itself onto the X window: Qt does not hear of its
+    // mappings, after each of which it would paint the whole window into a
+    // backing store of its own and send that as well.
+    void keepMappingFromQt(std::uint32_t window);
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
     bool isOurWindow(std::uint32_t window) const { return m_windows.count(window) != 0; }
     std::size_t droppedCount() const { return m_dropped; }
@@ -79,6 +83,7 @@ public:
 private:
     struct Watched {
         Exposed exposed;
+        bool mappingKept = false;
         std::function<void()> placed;
     };
     std::unordered_map<std::uint32_t, Watched> m_windows;

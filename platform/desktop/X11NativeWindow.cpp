@@ -170,6 +170,8 @@ void X11NativeWindow::ensureWidget()
         });
     }
     m_image.attach(x11, id);
+    if (m_image.drawsItself() && !m_managed)
+        m_backend.eventFilter().keepMappingFromQt(id);
     x11.setSticky(id, m_sticky);
     x11.setShadowHint(id, m_shadow);
     m_shape.forget();
