@@ -249,6 +249,14 @@ void X11Backend::userTurnedToUs()
         Application::shared().activated();
 }
 
+const X11Backend::NoteWindowTraits& X11Backend::noteWindowTraits(std::uint32_t window, bool keyCapable)
+{
+    std::optional<NoteWindowTraits>& known = m_noteWindowTraits[keyCapable ? 1 : 0];
+    if (!known)
+        known = NoteWindowTraits{m_x11.eventMask(window), m_x11.windowDepth(window)};
+    return *known;
+}
+
 void X11Backend::retire(std::unique_ptr<NoteWidget> widget) { m_retired.push_back(std::move(widget)); }
 
 void X11Backend::deleteRetiredWidgets() { m_retired.clear(); }

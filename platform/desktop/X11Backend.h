@@ -19,6 +19,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::desktop {
@@ -89,6 +90,14 @@ public:
     void noteUserTime(std::uint32_t time) { m_lastUserTime = time; }
     std::uint32_t lastUserTime() const { return m_lastUserTime; }
 
+    // What Qt makes every note window of a kind (taking the keyboard or not)
+    // with: asked of the server for the first one only.
+    struct NoteWindowTraits {
+        std::uint32_t eventMask = 0;
+        std::uint8_t depth = 0;
+    };
+    const NoteWindowTraits& noteWindowTraits(std::uint32_t window, bool keyCapable);
+
     // Widgets of closed windows wait here until the loop is outside every Qt
     // event handler, since a window may close inside its own mouse handler.
     void retire(std::unique_ptr<NoteWidget>);
@@ -123,6 +132,7 @@ private:
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
     std::vector<X11NativeWindow*> m_windows;
+    std::optional<NoteWindowTraits> m_noteWindowTraits[2];
     QObject m_context;
     double m_compositorCheckedAt = -1;
     bool m_compositor = false;

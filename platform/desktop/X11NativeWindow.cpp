@@ -141,7 +141,8 @@ void X11NativeWindow::ensureWidget()
     m_widget->setGeometry(logicalGeometry(m_nativeGeometry));
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
-    m_eventMask = x11.eventMask(id);
+    const X11Backend::NoteWindowTraits& traits = m_backend.noteWindowTraits(id, m_keyCapable);
+    m_eventMask = traits.eventMask;
     // Qt sets a dozen properties on a window it maps and names; each would
     // come back as an event to read and hand on.
     if (!m_managed)
@@ -169,7 +170,7 @@ void X11NativeWindow::ensureWidget()
             scheduleTurnEnd();
         });
     }
-    m_image.attach(x11, id);
+    m_image.attach(x11, id, traits.depth);
     if (m_image.drawsItself() && !m_managed)
         m_backend.eventFilter().keepMappingFromQt(id);
     x11.setSticky(id, m_sticky);

@@ -94,9 +94,9 @@ TransformedImage X11WindowImage::uprightWithin(const TransformedImage& upright, 
     return {m_upright.image, upright.offset - m_upright.shift};
 }
 
-void X11WindowImage::attach(X11Connection& x11, std::uint32_t window)
+void X11WindowImage::attach(X11Connection& x11, std::uint32_t window, std::uint8_t depth)
 {
-    m_depth = x11.windowDepth(window);
+    m_depth = depth;
     m_drawsItself = m_depth == 32 || m_depth == 24;
     if (m_drawsItself)
         m_drawContext = x11.createContext(window);

@@ -51,9 +51,9 @@ public:
     // How often the image was drawn through a turning transform.
     int turnedRenderings() const { return m_turnedRenderings; }
 
-    // Takes a new X window. Windows of 24 and 32 bits are drawn onto
-    // directly (Qt then never paints them nor knows their size).
-    void attach(X11Connection&, std::uint32_t window);
+    // Takes a new X window of `depth` bits. Windows of 24 and 32 bits are
+    // drawn onto directly (Qt then never paints them nor knows their size).
+    void attach(X11Connection&, std::uint32_t window, std::uint8_t depth);
     void detach(X11Connection&);
     bool drawsItself() const { return m_drawsItself; }
     // Rows [top, top + rows) of `pixels` onto the X window, which is
