@@ -24,14 +24,10 @@ std::filesystem::path executableDirectory()
     return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-}
-
-std::filesystem::path resourcesDirectory()
+// Where the program's own resources lie: beside it in the build tree, or
+// where it is installed.
+std::filesystem::path programResourcesDirectory()
 {
-    if (overriddenDirectory())
-        return *overriddenDirectory();
-    if (const char* env = std::getenv("ZUB_RESOURCES_DIR"); env && *env)
-        return env;
     std::error_code ec;
     // The build tree keeps the resources beside the program.
     std::filesystem::path exeDir = executableDirectory();
@@ -42,6 +38,20 @@ std::filesystem::path resourcesDirectory()
     if (auto installed = exeDir.parent_path() / "share" / "zub" / "resources"; std::filesystem::is_directory(installed, ec))
         return installed;
     return ZUB_RESOURCES_INSTALL_DIR;
+}
+
+}
+
+std::filesystem::path resourcesDirectory()
+{
+    if (overriddenDirectory())
+        return *overriddenDirectory();
+    if (const char* env = std::getenv("ZUB_RESOURCES_DIR"); env && *env)
+        return env;
+    // The program does not move while it runs; a launch asks for a resource
+    // per note.
+    static const std::filesystem::path own = programResourcesDirectory();
+    return own;
 }
 
 void setResourcesDirectory(std::filesystem::path dir)
