@@ -1064,6 +1064,10 @@ void AppController::scheduleTick()
 
 void AppController::moving()
 {
+    if (m_allAtRest) {
+        sweepDeletedWindows();
+        return;
+    }
     bool moved = false;
     // Within one pass only a topple re-links windows (and forgets what was
     // summed); heights do not change while windows fall.
@@ -1085,11 +1089,14 @@ void AppController::moving()
         scheduleTick();
         return;
     }
+    m_allAtRest = true;
     sweepDeletedWindows();
 }
 
 void AppController::sweepDeletedWindows()
 {
+    if (!std::exchange(m_deletionMarked, false))
+        return;
     bool swept = false;
     std::size_t i = 0;
     while (i < m_zubArray.size()) {

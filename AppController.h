@@ -107,6 +107,13 @@ public:
     // Gravity.
     void fall(ZubWindow* window);
     void moving();
+    // What the windows tell of themselves: one was set moving, or marked
+    // for deletion. A tick walks the list only when something may move
+    // since the last tick that found nothing moving, and the deletion sweep
+    // only after a mark: at launch every restored body runs a chain of its
+    // own, and each of them ends with a tick and a sweep.
+    void windowStartedMoving() { m_allAtRest = false; }
+    void windowMarkedForDeletion() { m_deletionMarked = true; }
     float groundLevelFor(const ZubWindow* window) const;
     std::optional<platform::Date> clickedDate() const { return m_clickedDate; }
     ZubWindow* clickedWindow() const { return m_clickedWindow; }
@@ -204,6 +211,8 @@ private:
     // the screens until it shares them out, so no rule of the screen's room
     // applies yet.
     bool m_restoring = false;
+    bool m_allAtRest = false;
+    bool m_deletionMarked = false;
     std::shared_ptr<platform::Timer> m_saveTimer;
     std::shared_ptr<platform::Timer> m_retryTimer;
     // The save failure the user was last told of.

@@ -296,6 +296,10 @@ void ZubWindow::moveXAndY(float dx, float dy)
 
 void ZubWindow::setMoving(bool isMoving)
 {
+    if (isMoving) {
+        if (AppController* delegate = AppController::shared())
+            delegate->windowStartedMoving();
+    }
     m_isMoving = isMoving;
     if (m_childZubWindow)
         m_childZubWindow->setMoving(isMoving);
@@ -330,6 +334,8 @@ void ZubWindow::moving()
         m_isMoving = false;
         m_horizontalVelocity = 0;
         m_deleteMe = true;
+        if (delegate)
+            delegate->windowMarkedForDeletion();
         playSound(soundGone);
     }
 }
