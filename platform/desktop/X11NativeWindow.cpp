@@ -143,7 +143,9 @@ void X11NativeWindow::ensureWidget()
             if (!m_widget)
                 return false;
             if (m_image.drawsItself()) {
-                drawOntoWindow(y, height);
+                // Mapped after its last rendering, or never drawn.
+                if (!m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+                    drawOntoWindow();
                 return true;
             }
             m_widget->update(x, y, width, height);
@@ -227,9 +229,9 @@ void X11NativeWindow::updateShape()
     m_shape.apply(m_backend.x11(), nativeId(), m_image.shown().image, m_image.showsUpright(), compositor);
 }
 
-void X11NativeWindow::drawOntoWindow(int top, int rows)
+void X11NativeWindow::drawOntoWindow()
 {
-    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size(), top, rows);
+    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size());
 }
 
 void X11NativeWindow::scheduleRender()
