@@ -143,6 +143,7 @@ void X11NativeWindow::ensureWidget()
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     const X11Backend::NoteWindowTraits& traits = m_backend.noteWindowTraits(id, m_keyCapable);
     m_eventMask = traits.eventMask;
+    m_image.attach(x11, id, traits.depth);
     // Qt sets a dozen properties on a window it maps and names; each would
     // come back as an event to read and hand on.
     if (!m_managed)
@@ -152,7 +153,9 @@ void X11NativeWindow::ensureWidget()
             if (!m_widget)
                 return false;
             if (m_image.drawsItself()) {
-                drawOntoWindow(y, height);
+                // Mapped after its last rendering, or never drawn.
+                if (!m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+                    drawOntoWindow();
                 return true;
             }
             m_widget->update(x, y, width, height);
@@ -170,13 +173,23 @@ void X11NativeWindow::ensureWidget()
             scheduleTurnEnd();
         });
     }
-    m_image.attach(x11, id, traits.depth);
     if (m_image.drawsItself() && !m_managed)
         m_backend.eventFilter().keepMappingFromQt(id);
     x11.setSticky(id, m_sticky);
     x11.setShadowHint(id, m_shadow);
     m_shape.forget();
     updateShape();
+}
+
+std::uint32_t X11NativeWindow::quietEventMask() const
+{
+    std::uint32_t mask = m_eventMask & ~(propertyEvents | structureEvents);
+    // Its background shows a window that draws itself wherever it is
+    // uncovered, and is set before each mapping: an expose asks nothing of
+    // us, and hearing of it wakes two threads.
+    if (m_image.drawsItself())
+        mask &= ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE);
+    return mask;
 }
 
 void X11NativeWindow::hideWidget()
@@ -237,9 +250,9 @@ void X11NativeWindow::updateShape()
     m_shape.apply(m_backend.x11(), nativeId(), m_image.shown().image, m_image.showsUpright(), compositor);
 }
 
-void X11NativeWindow::drawOntoWindow(int top, int rows)
+void X11NativeWindow::drawOntoWindow()
 {
-    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size(), top, rows);
+    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size());
 }
 
 void X11NativeWindow::scheduleRender()
@@ -436,13 +449,16 @@ void X11NativeWindow::showWidget()
         // may place the window there before it reads our request.
         m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
+    // Rendered while hidden: its background still shows the rendering before.
+    if (m_image.drawsItself() && !m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+        drawOntoWindow();
     m_widget->show();
     // The server has mapped the window when it reads this, and Qt hears of
     // that; a moved window's ConfigureNotify, though, would cost Qt a blocking
     // round trip, and a thousand of them queued at once a scan of the queue
     // for each one.
     if (!m_managed)
-        m_backend.x11().setEventMask(nativeId(), m_eventMask & ~(propertyEvents | structureEvents));
+        m_backend.x11().setEventMask(nativeId(), quietEventMask());
     m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();
