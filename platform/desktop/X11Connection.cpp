@@ -391,6 +391,15 @@ std::uint8_t X11Connection::windowDepth(std::uint32_t window)
     return depth;
 }
 
+void X11Connection::setClearBackground(std::uint32_t window)
+{
+    if (!window)
+        return;
+    const std::uint32_t pixel = 0;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(m_connection, 0, window, 0, 0, 0, 0);
+}
+
 void X11Connection::setBackgroundImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width,
     int height, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
 {

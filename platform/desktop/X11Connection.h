@@ -101,6 +101,9 @@ public:
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
 
+    // Clears the window to pixel value 0 (clear in a window with alpha,
+    // black without) and keeps it so, without a pixmap.
+    void setClearBackground(std::uint32_t window);
     // An image as the window's background, 32 bits a pixel (premultiplied
     // ARGB for a 32-bit window, the low 24 bits for a 24-bit one), shown at
     // once: the server then repaints whatever of the window gets exposed by

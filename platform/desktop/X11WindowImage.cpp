@@ -118,17 +118,19 @@ void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QI
     // bouncing notes change images and sizes often, and their images are
     // ready to send as they are.
     QImage image = pixels;
-    if (image.size() != windowSize) {
-        // Nothing drawn yet: the window is clear.
-        image = QImage(windowSize, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-    } else if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    x11.setBackgroundImage(window, m_drawContext, m_depth, image.width(), image.height(), image.constBits(),
-        image.bytesPerLine());
     m_backgroundKey = pixels.cacheKey();
     m_backgroundSize = windowSize;
+    if (image.size() != windowSize) {
+        // Nothing drawn yet: the window is clear, as clear pixels sent would
+        // make it, without sending any (every note restored at launch is
+        // mapped before it is drawn).
+        x11.setClearBackground(window);
+        return;
+    }
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    x11.setBackgroundImage(window, m_drawContext, m_depth, image.width(), image.height(), image.constBits(),
+        image.bytesPerLine());
 }
 
 bool X11WindowImage::isOnWindow(const QImage& pixels, QSize windowSize) const
