@@ -71,6 +71,8 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
+        // Qt hears of new monitors while the loop waits.
+        m_screens.startTurn();
     });
     // Qt's own state says only whether one of our windows has the focus,
     // which is the editor's alone and given by us.

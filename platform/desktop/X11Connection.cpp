@@ -391,11 +391,26 @@ std::uint8_t X11Connection::windowDepth(std::uint32_t window)
     return depth;
 }
 
-void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int top,
+void X11Connection::setBackgroundImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width,
+    int height, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
+{
+    if (!window || !context || width <= 0 || height <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
+        return;
+    // Drawn onto the window itself, every move that uncovers a part of it
+    // (or of a window below a shaped one) came back as an expose to answer
+    // with its pixels again: a falling stack sent its images many times
+    // over. The window holds on to the pixmap; ours goes at once.
+    const std::uint32_t pixmap = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, depth, pixmap, window, std::uint16_t(width), std::uint16_t(height));
+    putImage(pixmap, context, depth, width, 0, height, bits, bytesPerLine);
+    xcb_change_window_attributes(m_connection, window, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_free_pixmap(m_connection, pixmap);
+    xcb_clear_area(m_connection, 0, window, 0, 0, 0, 0);
+}
+
+void X11Connection::putImage(std::uint32_t drawable, std::uint32_t context, std::uint8_t depth, int width, int top,
     int rows, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
 {
-    if (!window || !context || width <= 0 || rows <= 0 || bytesPerLine != std::ptrdiff_t(width) * 4)
-        return;
     // Without BIG-REQUESTS a request holds a quarter of a megabyte; a tall
     // note's image goes in bands of rows. The header takes 24 bytes.
     constexpr std::size_t headerBytes = 24;
@@ -403,7 +418,7 @@ void X11Connection::putImage(std::uint32_t window, std::uint32_t context, std::u
     const int bandRows = std::max(1, int(maxBytes / std::size_t(bytesPerLine)));
     for (int y = top; y < top + rows; y += bandRows) {
         const int band = std::min(bandRows, top + rows - y);
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context, std::uint16_t(width),
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, context, std::uint16_t(width),
             std::uint16_t(band), 0, std::int16_t(y), 0, depth, std::uint32_t(band * bytesPerLine),
             bits + std::ptrdiff_t(y) * bytesPerLine);
     }

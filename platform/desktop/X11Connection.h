@@ -101,11 +101,11 @@ public:
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
 
-    // Rows [top, top + rows) of an image straight onto a window at the same
-    // rows, 32 bits a pixel (premultiplied ARGB for a 32-bit window, the low
-    // 24 bits for a 24-bit one), split into requests the server takes.
-    // `context` comes from createContext for that window.
-    void putImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int top, int rows,
+    // An image as the window's background, 32 bits a pixel (premultiplied
+    // ARGB for a 32-bit window, the low 24 bits for a 24-bit one), shown at
+    // once: the server then repaints whatever of the window gets exposed by
+    // itself. `context` comes from createContext for that window.
+    void setBackgroundImage(std::uint32_t window, std::uint32_t context, std::uint8_t depth, int width, int height,
         const unsigned char* bits, std::ptrdiff_t bytesPerLine);
     std::uint32_t createContext(std::uint32_t window);
     void freeContext(std::uint32_t context);
@@ -116,6 +116,10 @@ public:
 
 private:
     std::uint32_t atom(const char* name);
+    // Rows [top, top + rows) of an image onto a drawable at the same rows,
+    // split into requests the server takes.
+    void putImage(std::uint32_t drawable, std::uint32_t context, std::uint8_t depth, int width, int top, int rows,
+        const unsigned char* bits, std::ptrdiff_t bytesPerLine);
     void changeAtomListProperty(std::uint32_t window, std::uint32_t property, const std::vector<std::uint32_t>& atoms);
 
     xcb_connection_t* m_connection = nullptr;

@@ -13,7 +13,8 @@
 //
 // Our windows draw themselves onto the X window, past Qt, which never learns
 // their sizes: each Expose event goes to the window first, which may draw the
-// area itself and keep the event from Qt.
+// area itself and keep the event from Qt. A window whose background shows its
+// image has its quiet mask without exposures too.
 //
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,

@@ -137,13 +137,21 @@ void X11NativeWindow::ensureWidget()
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
     m_eventMask = x11.eventMask(id);
-    const std::uint32_t quietMask = m_managed ? m_eventMask : m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    m_image.attach(x11, id);
+    std::uint32_t quietMask = m_managed ? m_eventMask : m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    // Its background shows a window that draws itself wherever it is
+    // uncovered, and is set before each mapping: an expose asks nothing of
+    // us, and hearing of it wakes two threads.
+    if (!m_managed && m_image.drawsItself())
+        quietMask &= ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE);
     m_backend.eventFilter().addWindow(id, quietMask,
         [this](int x, int y, int width, int height) {
             if (!m_widget)
                 return false;
             if (m_image.drawsItself()) {
-                drawOntoWindow(y, height);
+                // Mapped after its last rendering, or never drawn.
+                if (!m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+                    drawOntoWindow();
                 return true;
             }
             m_widget->update(x, y, width, height);
@@ -161,7 +169,6 @@ void X11NativeWindow::ensureWidget()
             scheduleTurnEnd();
         });
     }
-    m_image.attach(x11, id);
     x11.setSticky(id, m_sticky);
     x11.setShadowHint(id, m_shadow);
     m_shape.forget();
@@ -227,9 +234,9 @@ void X11NativeWindow::updateShape()
     m_shape.apply(m_backend.x11(), nativeId(), m_image.shown().image, m_image.showsUpright(), compositor);
 }
 
-void X11NativeWindow::drawOntoWindow(int top, int rows)
+void X11NativeWindow::drawOntoWindow()
 {
-    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size(), top, rows);
+    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size());
 }
 
 void X11NativeWindow::scheduleRender()
@@ -427,6 +434,9 @@ void X11NativeWindow::showWidget()
         m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
     m_backend.eventFilter().setShown(nativeId(), true);
+    // Rendered while hidden: its background still shows the rendering before.
+    if (m_image.drawsItself() && !m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+        drawOntoWindow();
     m_widget->show();
     m_backend.ourStackChanged();
     m_visible = true;

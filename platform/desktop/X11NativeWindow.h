@@ -82,9 +82,8 @@ private:
     QPoint requestedTopLeft() const;
     void updateShape();
     const QImage& shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
-    // Rows [top, top + rows) of the shown pixels onto the X window; all of
-    // them by default.
-    void drawOntoWindow(int top = 0, int rows = -1);
+    // The shown pixels onto the X window.
+    void drawOntoWindow();
     void scheduleRender();
     // Whether the window lies wholly left of or above the root, both as it is
     // drawn now and as its due rendering would draw it: no monitor shows it.

@@ -133,6 +133,8 @@ void X11Screens::watchScreen(QScreen* screen)
     QObject::connect(screen, &QScreen::geometryChanged, &m_context, [this](const QRect&) { noteChange(); });
     // A new Xft.dpi arrives as a new logical DPI, and with it a new scale.
     QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &m_context, [this](qreal) { noteChange(); });
+    // A panel that takes room changes what screens() says, and nothing else.
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &m_context, [this](const QRect&) { m_screensKnown = false; });
 }
 
 void X11Screens::noteChange()
@@ -212,9 +214,16 @@ MainScreenPlacement X11Screens::mainPlacement() const
     return {float(p.x()), float(p.y()), float(p.width()), float(p.height())};
 }
 
-std::vector<Screen> X11Screens::screens()
+void X11Screens::startTurn()
 {
     m_stale = true;
+    m_screensKnown = false;
+}
+
+std::vector<Screen> X11Screens::screens()
+{
+    if (m_screensKnown && !m_stale)
+        return m_screens;
     std::vector<Screen> out;
     if (!QGuiApplication::primaryScreen())
         return out;
@@ -232,6 +241,8 @@ std::vector<Screen> X11Screens::screens()
                 float(m.points.height())),
             systemRectFromX(main, float(topLeft.x()), float(topLeft.y()), float(fits.width()), float(fits.height()))});
     }
+    m_screens = out;
+    m_screensKnown = true;
     return out;
 }
 

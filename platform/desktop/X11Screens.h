@@ -49,9 +49,13 @@ public:
     X11Screens();
     ~X11Screens();
 
-    // Read anew on every call: monitors come and go while the program runs.
-    // Element 0 is the primary monitor.
+    // Read anew once per turn of the loop: monitors come and go while the
+    // program runs, and Qt hears of that only while the loop runs. A falling
+    // stack asks at every step of every window. Element 0 is the primary
+    // monitor.
     std::vector<Screen> screens();
+    // A new turn of the loop begins: what Qt says may have changed.
+    void startTurn();
     // The primary monitor in X coordinates (points); all conversions of
     // Coordinates.h go through it.
     MainScreenPlacement mainPlacement() const;
@@ -100,6 +104,8 @@ private:
     int m_lastNumber = 0;
     mutable std::vector<Monitor> m_monitors;
     mutable bool m_stale = true;
+    std::vector<Screen> m_screens;
+    bool m_screensKnown = false;
     std::function<void()> m_scalesChanged;
     Changed m_changed;
     MainScreenPlacement m_reportedMain;

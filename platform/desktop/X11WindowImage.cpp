@@ -106,11 +106,12 @@ void X11WindowImage::detach(X11Connection& x11)
 {
     x11.freeContext(m_drawContext);
     m_drawContext = 0;
+    m_backgroundKey = 0;
+    m_backgroundSize = {};
     m_drawsItself = false;
 }
 
-void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QImage& pixels, QSize windowSize,
-    int top, int rows) const
+void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QImage& pixels, QSize windowSize)
 {
     // Qt's repaint of a translucent window clears its backing store, draws
     // into it and sends it all, and a new size costs it a new backing store;
@@ -124,11 +125,15 @@ void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QI
     } else if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    if (rows < 0)
-        rows = image.height();
-    top = std::clamp(top, 0, image.height());
-    rows = std::min(rows, image.height() - top);
-    x11.putImage(window, m_drawContext, m_depth, image.width(), top, rows, image.constBits(), image.bytesPerLine());
+    x11.setBackgroundImage(window, m_drawContext, m_depth, image.width(), image.height(), image.constBits(),
+        image.bytesPerLine());
+    m_backgroundKey = pixels.cacheKey();
+    m_backgroundSize = windowSize;
+}
+
+bool X11WindowImage::isOnWindow(const QImage& pixels, QSize windowSize) const
+{
+    return m_backgroundKey == pixels.cacheKey() && m_backgroundSize == windowSize;
 }
 
 void X11WindowImage::paint(QWidget& widget, const QImage& pixels)

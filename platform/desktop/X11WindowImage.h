@@ -56,10 +56,11 @@ public:
     void attach(X11Connection&, std::uint32_t window);
     void detach(X11Connection&);
     bool drawsItself() const { return m_drawsItself; }
-    // Rows [top, top + rows) of `pixels` onto the X window, which is
-    // `windowSize` large; all of them by default.
-    void drawOnto(X11Connection&, std::uint32_t window, const QImage& pixels, QSize windowSize, int top = 0,
-        int rows = -1) const;
+    // `pixels` as the X window's background, which is `windowSize` large.
+    void drawOnto(X11Connection&, std::uint32_t window, const QImage& pixels, QSize windowSize);
+    // Whether the window's background shows these pixels: drawn once, the
+    // server repaints the window itself wherever it is uncovered.
+    bool isOnWindow(const QImage& pixels, QSize windowSize) const;
     // Qt's paint of the other windows.
     static void paint(QWidget&, const QImage& pixels);
 
@@ -89,6 +90,9 @@ private:
     int m_turnedRenderings = 0;
     bool m_drawsItself = false;
     std::uint32_t m_drawContext = 0;
+    // What the window's background was last made of.
+    qint64 m_backgroundKey = 0;
+    QSize m_backgroundSize;
     std::uint8_t m_depth = 0;
 };
 
