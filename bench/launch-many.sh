@@ -127,6 +127,7 @@ read -r _ y4 _ _ < <(geometry 4)
 read -r _ ty2 _ _ < <(geometry "$top")
 [ "$y4" = "$y" ] && [ "$ty2" = "$((ty + h))" ] || fail "the stack did not fall into the flung note's place"
 pause=$(tick_intervals "$t1" from_t0 | awk -v wait="$tickWait" '$1 > worst {worst = $1} END {printf "%.0f", worst - 1000 * wait}')
-awk -v n="$notes" -v pause="$pause" "$figure_awk"'BEGIN {
-    row("fling of the bottom of a " n "-note stack: longest pause", "at most 50 ms", pause " ms", met(pause, 50))
+awk -v n="$notes" -v most="$flingNotes" -v pause="$pause" "$figure_awk"'BEGIN {
+    row("fling of the bottom of a " most "-note stack: longest pause", "at most 50 ms",
+        pause " ms" (n < most ? " (a stack of " n ")" : ""), met(pause, 50))
 }' | figures
