@@ -83,10 +83,11 @@ tick_intervals() {
 }
 
 # The histogram of tick intervals (ms, one a line on the input): the counts
-# under 20.5, 20.5-22, 22-25, 25-30 and over 30 ms, as "a / b / c / d / e".
+# under 20.5, 20.5-22, 22-25 (25 itself meets a goal of at most 25), 25-30
+# and over 30 ms, as "a / b / c / d / e".
 # A tick waits 20 ms after the previous tick's work, so the first bucket is
 # a tick whose work took under half a millisecond.
 interval_histogram() {
-    awk '{ b[$1 < 20.5 ? 0 : $1 < 22 ? 1 : $1 < 25 ? 2 : $1 <= 30 ? 3 : 4]++ }
+    awk '{ b[$1 < 20.5 ? 0 : $1 < 22 ? 1 : $1 <= 25 ? 2 : $1 <= 30 ? 3 : 4]++ }
         END { printf "%d / %d / %d / %d / %d\n", b[0], b[1], b[2], b[3], b[4] }'
 }
