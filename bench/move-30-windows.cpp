@@ -2,8 +2,9 @@
 // gravity chain moves them (a one-shot run-loop timer re-armed by each tick),
 // for a number of seconds on a real X server. Reports the program's CPU share
 // (goal: under 5 % of one core, which rules out a blocking round trip to the
-// server per move), the X server's CPU share when ZUB_XVFB_PID names it, and
-// the tick rate achieved (goal: 50 per second).
+// server per move), the X server's CPU share when ZUB_XVFB_PID names it,
+// the compositor's when ZUB_COMPOSITOR_PID names it, and the tick rate
+// achieved (goal: 50 per second).
 //
 //   move-30-windows [SECONDS] [--tilted] [--still]   (run by bench/move-30-windows.sh)
 //
@@ -109,7 +110,9 @@ public:
         // Let the windows appear before measuring.
         loop.runModeUntil(RunLoopMode::Default, loop.now() + 0.5);
         const char* xvfb = std::getenv("ZUB_XVFB_PID");
+        const char* compositor = std::getenv("ZUB_COMPOSITOR_PID");
         const double cpu0 = processCpuSeconds(), server0 = otherProcessCpuSeconds(xvfb);
+        const double compositor0 = otherProcessCpuSeconds(compositor);
         const long wakeUps0 = mainThreadWakeUps();
         const Date start = loop.now();
         m_end = start + m_seconds;
@@ -124,6 +127,10 @@ public:
         if (server0 >= 0) {
             const double server = otherProcessCpuSeconds(xvfb) - server0;
             std::printf("X server CPU: %.2f s = %.1f %% of one core (goal: at most 5 %%)\n", server, 100 * server / wall);
+        }
+        if (compositor0 >= 0) {
+            const double used = otherProcessCpuSeconds(compositor) - compositor0;
+            std::printf("compositor CPU: %.2f s = %.1f %% of one core (goal: at most 10 %%)\n", used, 100 * used / wall);
         }
     }
 

@@ -11,7 +11,9 @@
 #
 # ZUB_BENCH_NOTES sets another number of notes (for comparison: 1);
 # ZUB_BENCH_COMPOSITOR=0 runs without a compositor (openbox alone);
-# ZUB_BENCH_SCREEN the screen's size in pixels (default 1280x1024).
+# ZUB_BENCH_SCREEN the screen's size in pixels (default 1280 x 1024 points at
+# QT_SCALE_FACTOR). With ZUB_BENCH_FIGURES naming a file, the figures that
+# have goals go there too (see bench/lib.sh).
 #
 # Ticks are counted exactly: the program runs with ZUB_DEBUG=tick and writes
 # the time of every pass of its run loop that fired a timer (at rest no timer
@@ -24,12 +26,13 @@
 # rate is of passes, and the intervals are between passes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 if [ "${1:-}" != "--inside" ]; then
     build=$(cd "${1:-$here/../build}" && pwd)
     export ZUB_BENCH_NOTES
     session=--compositor
     [ "${ZUB_BENCH_COMPOSITOR:-1}" = 0 ] && session=--wm
-    exec "$here/../tests/e2e/xvfb-session.sh" "$session" --size "${ZUB_BENCH_SCREEN:-1280x1024}" -- \
+    exec "$here/../tests/e2e/xvfb-session.sh" "$session" --size "$(bench_screen)" -- \
         "$0" --inside "$build/zub"
 fi
 zub=$2
@@ -41,68 +44,49 @@ ticks=$work/ticks.txt
 export ZUB_DEBUG=tick ZUB_LOG_FILE=$ticks
 server=${ZUB_XVFB_PID:-}
 compositor=${ZUB_COMPOSITOR_PID:-}
+session="openbox alone"
+[ -z "$compositor" ] || session=picom
 
-# Nanoseconds of CPU used by all threads of a process so far (0 without one).
-cpu_ns() {
-    [ -n "$1" ] || { echo 0; return; }
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'
-}
-tick_count() { wc -l <"$ticks"; }
 snapshot() { echo "$(cpu_ns "$pid") $(cpu_ns "$server") $(cpu_ns "$compositor")"; }
-
-# Waits until no tick came for a second (up to a minute).
-wait_ticks_stop() {
-    local last now same=0
-    last=$(tick_count)
-    for _ in $(seq 600); do
-        sleep 0.1
-        now=$(tick_count)
-        if [ "$now" = "$last" ]; then
-            same=$((same + 1))
-            [ "$same" -ge 10 ] && return 0
-        else
-            same=0
-        fi
-        last=$now
-    done
-    fail "the notes never came to rest"
-}
+wait_ticks_stop() { wait_ticks_rest 600 || fail "the notes never came to rest"; }
 
 # Phase name, start time, CPU snapshot at the start and now, the program's
-# goal in % of a core, and the time to divide by (default: to the last tick).
+# goal in % of a core ("-" for none), and the time to divide by (default:
+# from the start to the last tick). The servers' goals and the tick rate and
+# intervals are those of a fall: a phase with a goal and no fixed time. The
+# servers' work after the last tick counts, so a phase as short as one
+# fling (0.1 s) can show a server above 100 %.
 report() {
-    local name=$1 t0=$2 goal=$5 span=${6:-}
+    local name="$1, $session" t0=$2 goal=$5 span=${6:-} histogram
     read -r z0 x0 c0 <<<"$3"
     read -r z1 x1 c1 <<<"$4"
-    awk -v name="$name" -v t0="$t0" -v zub=$((z1 - z0)) -v x=$((x1 - x0)) -v comp=$((c1 - c0)) \
-        -v compositor="$compositor" -v goal="$goal" -v fixed="$span" '
-        $NF >= t0 {t[++n] = $NF}
+    tick_intervals "$t0" from_t0 >"$work/intervals.txt"
+    histogram=$(tail -n +2 "$work/intervals.txt" | interval_histogram)
+    awk -v name="$name" -v zub=$((z1 - z0)) -v x=$((x1 - x0)) -v comp=$((c1 - c0)) -v compositor="$compositor" \
+        -v goal="$goal" -v fixed="$span" -v histogram="$histogram" "$figure_awk"'
+        { sum += $1 }
+        NR > 1 { gaps++; between += $1; if ($1 > worst) worst = $1 }
         END {
-            # Passes more than 200 ms after the one before them at the end
-            # are other timers (the save half a second after a fling).
-            while (n > 1 && t[n] - t[n - 1] > 0.2) n--
-            first = t[1]; last = t[n]
-            for (i = 2; i <= n; i++) {
-                gap = 1000 * (t[i] - t[i - 1])
-                if (gap > worst) worst = gap
-                bucket[gap < 22 ? 0 : gap < 25 ? 1 : gap < 30 ? 2 : gap < 50 ? 3 : 4]++
-            }
-            span = fixed != "" ? fixed : n ? last - t0 : 0
-            rate = n > 1 ? (n - 1) / (last - first) : 0
-            if (n > 1)
-                printf "%s: %d ticks, %.1f ticks/s (goal 49.4) in %.2f s\n", name, n, rate, span
-            else
-                printf "%s: %d ticks in %.2f s\n", name, n, span
-            if (span > 0) {
-                printf "  zub CPU       %5.1f %% of a core%s\n", 100 * zub / 1e9 / span, goal == "-" ? "" : " (goal: at most " goal " %)"
-                printf "  X server CPU  %5.1f %% (goal: at most 5 %%)\n", 100 * x / 1e9 / span
-                if (compositor != "")
-                    printf "  compositor    %5.1f %% (goal: at most 10 %%)\n", 100 * comp / 1e9 / span
-            }
-            if (n > 1) {
-                printf "  tick intervals: longest %.1f ms (goal: at most 25 ms); <22 ms %d, 22-25 %d, 25-30 %d, 30-50 %d, over 50 %d\n", worst, bucket[0], bucket[1], bucket[2], bucket[3], bucket[4]
-            }
-        }' "$ticks"
+            span = fixed != "" ? fixed : sum / 1000
+            printf "%s: %d ticks in %.2f s\n", name, NR, span > "/dev/stderr"
+            if (span <= 0) exit
+            z = 100 * zub / 1e9 / span
+            row(name ": zub CPU", goal == "-" ? "-" : "at most " goal " % of a core", sprintf("%.1f %%", z),
+                goal == "-" ? "-" : met(z, goal))
+            falling = goal != "-" && fixed == ""
+            xs = 100 * x / 1e9 / span
+            row(name ": X server CPU", falling ? "at most 5 %" : "-", sprintf("%.1f %%", xs), falling ? met(xs, 5) : "-")
+            cs = 100 * comp / 1e9 / span
+            if (compositor != "")
+                row(name ": compositor CPU", falling ? "at most 10 %" : "-", sprintf("%.1f %%", cs), falling ? met(cs, 10) : "-")
+            if (!falling || gaps < 1)
+                exit
+            rate = 1000 * gaps / between
+            row(name ": ticks per second", "49.4, within 1", sprintf("%.1f", rate), rate >= 48.4 && rate <= 50.4 ? "yes" : "no")
+            row(name ": longest tick interval", "at most 25 ms", sprintf("%.1f ms", worst), met(worst, 25))
+            row(name ": tick intervals <20.5 / 20.5-22 / 22-25 / 25-30 / >30 ms", "-", histogram, "-")
+        }' "$work/intervals.txt" 2>&1 >"$work/rows.txt"
+    figures <"$work/rows.txt"
 }
 
 start_zub
@@ -110,9 +94,8 @@ wait_ticks_stop
 
 # --- The notes falling: the bottom one, carrying all, dropped from the top.
 read -r x y _ _ < <(geometry 3)
-# Pointer offsets are in points: pixels at QT_SCALE_FACTOR, so that a run at
-# another scale lifts the notes as high.
-pt() { awk -v v="$1" -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", v * s }'; }
+# Pointer offsets are in points (pt), so that a run at another scale lifts
+# the notes as high.
 xdotool mousemove $((x + $(pt 30))) $((y + $(pt 20))) mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((x + $(pt 30))) $((y + $(pt $((20 - step * 110)))))
@@ -161,4 +144,7 @@ count=$(tick_count)
 sleep 5
 read -r z0 _ _ <<<"$before"
 read -r z1 _ _ <<<"$(snapshot)"
-printf 'resting, 5 s: %d ticks, %.0f ms zub CPU (goal: none)\n' $(($(tick_count) - count)) "$(awk -v ns=$((z1 - z0)) 'BEGIN {print ns / 1e6}')"
+awk -v n=$(($(tick_count) - count)) -v ns=$((z1 - z0)) -v session="$session" "$figure_awk"'BEGIN {
+    row("resting 5 s, " session ": ticks and zub CPU", "0 ticks, 0 ms", sprintf("%d ticks, %.0f ms", n, ns / 1e6),
+        n == 0 && ns < 5e5 ? "yes" : "no")
+}' | figures

@@ -12,6 +12,5 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 for scale in ${ZUB_BENCH_SCALES:-1 1.5 2}; do
-    screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1280 * s, 1024 * s }')
-    QT_SCALE_FACTOR=$scale ZUB_BENCH_SCREEN=$screen "$here/notes-fall-fling.sh" "$build" | sed "s/^/scale $scale: /"
+    QT_SCALE_FACTOR=$scale "$here/notes-fall-fling.sh" "$build" | sed "s/^/scale $scale: /"
 done

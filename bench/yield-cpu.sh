@@ -15,6 +15,7 @@ fi
 zub=$2
 notes=$3
 source "$here/../tests/e2e/lib.sh"
+source "$here/lib.sh"
 others=()
 cleanup_more() {
     local p
@@ -42,7 +43,6 @@ for i in 1 2; do
 done
 sleep 0.5
 
-cpu_ns() { awk '{ s += $1 } END { printf "%d\n", s }' /proc/"$1"/task/*/schedstat 2>/dev/null; }
 : >"$log"
 z0=$(cpu_ns "$pid"); x0=$(cpu_ns "$ZUB_XVFB_PID"); t0=$(date +%s.%N)
 for i in $(seq 50); do
