@@ -58,7 +58,10 @@ void X11WindowImage::render(bool keepSize)
 {
     const QSize keep = keepSize && m_source.size() == m_keptFor ? m_shown.image.size() : QSize();
     m_keptFor = m_source.size();
-    m_shown = transformImage(m_source, m_relative, keep);
+    // The upright image is kept for the next time the note stands upright;
+    // a turned one is drawn over by the next tilt.
+    QImage previous = showsUpright() ? QImage() : std::move(m_shown.image);
+    m_shown = transformImage(m_source, m_relative, keep, std::move(previous));
     const bool upright = isPureTranslation(m_relative);
     if (upright && !m_shown.image.isNull()) {
         m_shown = uprightWithin(m_shown, keep);
