@@ -4,9 +4,34 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::desktop {
 
 namespace {
+
+// The first column from `x` on whose alpha passes (or fails) the threshold,
+// or `width`. A row of a note is a few long runs: four pixels are looked at
+// at once.
+int findAlpha(const QRgb* row, int x, int width, int minimumAlpha, bool passing)
+{
+#if defined(__SSE2__)
+    // Alphas are 0 to 255: a signed comparison is exact.
+    const __m128i below = _mm_set1_epi32(minimumAlpha - 1);
+    const int wanted = passing ? 0 : 0xF;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i alpha = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+        const int passes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(alpha, below)));
+        if (passes != wanted)
+            return x + __builtin_ctz(unsigned(passes ^ wanted));
+    }
+#endif
+    while (x < width && (qAlpha(row[x]) >= minimumAlpha) != passing)
+        ++x;
+    return x;
+}
 
 // The [start, end) runs of one row that pass the threshold.
 void rowRuns(const QImage& image, int y, int minimumAlpha, std::vector<std::pair<int, int>>& runs)
@@ -16,11 +41,8 @@ void rowRuns(const QImage& image, int y, int minimumAlpha, std::vector<std::pair
     const int width = image.width();
     int x = 0;
     while (x < width) {
-        while (x < width && qAlpha(row[x]) < minimumAlpha)
-            ++x;
-        const int start = x;
-        while (x < width && qAlpha(row[x]) >= minimumAlpha)
-            ++x;
+        const int start = findAlpha(row, x, width, minimumAlpha, true);
+        x = findAlpha(row, start, width, minimumAlpha, false);
         if (x > start)
             runs.emplace_back(start, x);
     }

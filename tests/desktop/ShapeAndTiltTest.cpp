@@ -57,6 +57,35 @@ TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
     EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
 }
 
+// Rows of every width with runs starting and ending anywhere: the shape of
+// single rows covers exactly the pixels that pass, each once.
+TEST(AlphaShape, AShapeOfRowsCoversExactlyThePixelsThatPass)
+{
+    std::mt19937 random(1013);
+    std::uniform_int_distribution<int> width(1, 70), runLength(0, 9), alpha(0, 255);
+    for (int i = 0; i < 200; ++i) {
+        QImage q(width(random), 6, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < q.height(); ++y)
+            for (int x = 0; x < q.width();) {
+                const int a = alpha(random);
+                for (int end = std::min(q.width(), x + runLength(random) + 1); x < end; ++x)
+                    q.setPixel(x, y, qPremultiply(qRgba(90, 200, 40, a)));
+            }
+        for (int minimumAlpha : {1, 128}) {
+            std::vector<int> covered(std::size_t(q.width() * q.height()), 0);
+            for (const ShapeRect& r : shapeFromAlpha(q, minimumAlpha))
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    for (int x = r.x; x < r.x + r.width; ++x)
+                        ++covered[std::size_t(y * q.width() + x)];
+            for (int y = 0; y < q.height(); ++y)
+                for (int x = 0; x < q.width(); ++x)
+                    ASSERT_EQ(covered[std::size_t(y * q.width() + x)], qAlpha(q.pixel(x, y)) >= minimumAlpha ? 1 : 0)
+                        << "image " << i << " (" << q.width() << " wide), pixel " << x << "," << y << ", alpha at least "
+                        << minimumAlpha;
+        }
+    }
+}
+
 // A turned image's rows taken several at a time: what is shown stays inside
 // the pixels that pass in every row, what takes clicks covers every one.
 TEST(AlphaShape, BandsOfRowsShowOnlyWhatEveryRowShowsAndTakeClicksWhereAnyRowDoes)
