@@ -74,4 +74,16 @@ void inputShapeOfATilt(benchmark::State& state)
 }
 BENCHMARK(inputShapeOfATilt);
 
+// Without a compositor a tilt is also flattened for its bounding shape.
+void flatteningOfATilt(benchmark::State& state)
+{
+    const QImage shown = platform::desktop::transformImage(note(200, 40), tilt(note(200, 40), 0.12f)).image;
+    QImage out;
+    for (auto _ : state) {
+        platform::desktop::opaqueInsideShape(shown, 128, out);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(flatteningOfATilt);
+
 }

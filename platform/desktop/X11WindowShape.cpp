@@ -29,7 +29,7 @@ void computeShapes(const QImage& image, bool upright, bool compositor, std::vect
         flattened = QImage();
     } else {
         bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor, bandRows, BandRule::Within);
-        flattened = opaqueInsideShape(image, boundingAlphaWithoutCompositor);
+        opaqueInsideShape(image, boundingAlphaWithoutCompositor, flattened);
     }
 }
 

@@ -147,6 +147,26 @@ TEST(AlphaShape, FlatteningMatchesQtsUnpremultipliedColours)
     EXPECT_EQ(platform::desktop::opaqueInsideShape(q, 128), want);
 }
 
+TEST(AlphaShape, FlatteningGoesOverTheLastFlatteningOnlyWhenNothingElseHoldsIt)
+{
+    QImage q(40, 8, QImage::Format_ARGB32_Premultiplied);
+    q.fill(qRgba(0, 0, 0, 0));
+    for (int x = 0; x < q.width(); ++x)
+        q.setPixel(x, 3, qPremultiply(qRgba(250, 120, 30, x * 6)));
+    QImage solid(q.size(), QImage::Format_ARGB32_Premultiplied);
+    solid.fill(QColor(0, 90, 200));
+    const QImage want = platform::desktop::opaqueInsideShape(q, 128);
+    QImage out = platform::desktop::opaqueInsideShape(solid, 128);
+    const uchar* pixels = out.constBits();
+    platform::desktop::opaqueInsideShape(q, 128, out);
+    EXPECT_EQ(out.constBits(), pixels);
+    EXPECT_EQ(out, want);
+    const QImage held = out, before = out.copy();
+    platform::desktop::opaqueInsideShape(solid, 128, out);
+    EXPECT_EQ(held, before) << "an image still held elsewhere stays as it was";
+    EXPECT_EQ(out, solid);
+}
+
 QImage opaque(int w, int h)
 {
     QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
