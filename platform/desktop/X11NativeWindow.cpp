@@ -154,7 +154,7 @@ void X11NativeWindow::ensureWidget()
                 return false;
             if (m_image.drawsItself()) {
                 // Mapped after its last rendering, or never drawn.
-                if (!m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+                if (!isDrawnOnWindow())
                     drawOntoWindow();
                 return true;
             }
@@ -252,7 +252,7 @@ void X11NativeWindow::updateShape()
 
 void X11NativeWindow::drawOntoWindow()
 {
-    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size());
+    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_shape.flattens(), m_nativeGeometry.size());
 }
 
 void X11NativeWindow::scheduleRender()
@@ -450,7 +450,7 @@ void X11NativeWindow::showWidget()
         m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
     // Rendered while hidden: its background still shows the rendering before.
-    if (m_image.drawsItself() && !m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+    if (m_image.drawsItself() && !isDrawnOnWindow())
         drawOntoWindow();
     m_widget->show();
     // The server has mapped the window when it reads this, and Qt hears of

@@ -84,9 +84,10 @@ private:
     // window corrected for what its manager does with the request.
     QPoint requestedTopLeft() const;
     void updateShape();
-    const QImage& shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
+    QImage shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
     // The shown pixels onto the X window.
     void drawOntoWindow();
+    bool isDrawnOnWindow() const { return m_image.isOnWindow(m_shape.flattens(), m_nativeGeometry.size()); }
     void scheduleRender();
     // Whether the window lies wholly left of or above the root, both as it is
     // drawn now and as its due rendering would draw it: no monitor shows it.
