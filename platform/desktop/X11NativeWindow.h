@@ -74,6 +74,8 @@ private:
     // The events Qt selected on the window less those a mapped window that
     // is not managed never needs.
     std::uint32_t quietEventMask() const;
+    // Selects the quiet mask unless it is selected already.
+    void quieten();
     QRect wantedGeometry() const;
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
@@ -137,6 +139,8 @@ private:
     bool m_renderDeferred = false;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
+    // Whether the quiet mask is selected on the X window.
+    bool m_quiet = false;
 };
 
 }
