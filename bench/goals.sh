@@ -23,8 +23,8 @@ while [ $# -gt 0 ]; do
 done
 [ ${#scales[@]} -gt 0 ] || scales=(1)
 build=$(cd "$build" && pwd)
-[ -x "$build/zub" ] && [ -x "$build/bench/zub_move_30_windows" ] ||
-    { echo "goals.sh: build zub and zub_move_30_windows in $build first" >&2; exit 1; }
+[ -x "$build/zub" ] && [ -x "$build/bench/zub_move_30_windows" ] && [ -x "$build/bench/zub_move_30_xcb" ] ||
+    { echo "goals.sh: build zub, zub_move_30_windows and zub_move_30_xcb in $build first" >&2; exit 1; }
 logs=$(mktemp -d /tmp/zub-goals.XXXXXX)
 
 run() {
