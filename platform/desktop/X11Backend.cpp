@@ -16,6 +16,8 @@
 #include <QStyleHints>
 #include <QUrl>
 
+#include <xcb/xproto.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,7 @@ constexpr double compositorRecheckSeconds = 1.0;
 // A warp (XWarpPointer, by us or another program) makes no raw motion: the
 // pointer's place is asked again this often however still it seems.
 constexpr double pointerRecheckSeconds = 1.0;
+constexpr std::uint32_t crossingEvents = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 }
 
 X11Backend::X11Backend(std::unique_ptr<QApplication> app)
@@ -45,6 +48,10 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     });
     QCoreApplication::instance()->installNativeEventFilter(&m_eventFilter);
     m_eventFilter.watchActiveWindow(m_x11.root(), m_x11.atomNamed("_NET_ACTIVE_WINDOW"), [this] { activeWindowChanged(); });
+    // Qt asks to hear of the pointer crossing into the root, which nothing
+    // of ours needs: notes falling past a still pointer sent one at nearly
+    // every tick, waking Qt's reader and then us.
+    m_x11.setEventMask(m_x11.root(), m_x11.eventMask(m_x11.root()) & ~crossingEvents);
     // Opening the tray's menu turns to us as a press in a window does.
     m_statusItem.setOpened([this] { userTurnedToUs(); });
     m_screens.watch([](Point systemShift, Point serverShift) {
@@ -255,7 +262,7 @@ const X11Backend::NoteWindowTraits& X11Backend::noteWindowTraits(std::uint32_t w
 {
     std::optional<NoteWindowTraits>& known = m_noteWindowTraits[keyCapable ? 1 : 0];
     if (!known)
-        known = NoteWindowTraits{m_x11.eventMask(window), m_x11.windowDepth(window)};
+        known = NoteWindowTraits{m_x11.eventMask(window), m_x11.pointerSelection(window), m_x11.windowDepth(window)};
     return *known;
 }
 

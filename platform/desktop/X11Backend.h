@@ -94,6 +94,7 @@ public:
     // with: asked of the server for the first one only.
     struct NoteWindowTraits {
         std::uint32_t eventMask = 0;
+        PointerSelection pointerEvents;
         std::uint8_t depth = 0;
     };
     const NoteWindowTraits& noteWindowTraits(std::uint32_t window, bool keyCapable);

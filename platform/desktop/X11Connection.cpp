@@ -492,4 +492,39 @@ void X11Connection::setEventMask(std::uint32_t window, std::uint32_t mask)
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
 }
 
+PointerSelection X11Connection::pointerSelection(std::uint32_t window)
+{
+    PointerSelection selection;
+    if (!window)
+        return selection;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return selection;
+    auto cookie = xcb_input_xi_get_selected_events(m_connection, window);
+    if (auto* reply = xcb_input_xi_get_selected_events_reply(m_connection, cookie, nullptr)) {
+        // Qt selects once, for every device.
+        auto it = xcb_input_xi_get_selected_events_masks_iterator(reply);
+        if (it.rem) {
+            const std::uint32_t* bits = xcb_input_event_mask_mask(it.data);
+            selection.device = it.data->deviceid;
+            selection.mask.assign(bits, bits + it.data->mask_len);
+        }
+        std::free(reply);
+    }
+    return selection;
+}
+
+void X11Connection::selectPointerEvents(std::uint32_t window, const PointerSelection& selection)
+{
+    if (!window || selection.mask.empty())
+        return;
+    // The request takes the device's header and its mask words in one run.
+    std::vector<std::uint32_t> words(1 + selection.mask.size());
+    auto* head = reinterpret_cast<xcb_input_event_mask_t*>(words.data());
+    head->deviceid = selection.device;
+    head->mask_len = std::uint16_t(selection.mask.size());
+    std::copy(selection.mask.begin(), selection.mask.end(), words.begin() + 1);
+    xcb_input_xi_select_events(m_connection, window, 1, head);
+}
+
 }

@@ -20,6 +20,18 @@ struct ShapeRect {
     friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
 };
 
+// XInput 2 events selected on a window for a device (or all of them): the
+// mask's bits are numbered by event type.
+struct PointerSelection {
+    std::uint16_t device = 0;
+    std::vector<std::uint32_t> mask;
+    void remove(int eventType)
+    {
+        if (std::size_t(eventType / 32) < mask.size())
+            mask[std::size_t(eventType / 32)] &= ~(1u << (eventType % 32));
+    }
+};
+
 class X11Connection {
 public:
     // Takes Qt's connection; throws std::runtime_error when Qt runs on
@@ -100,6 +112,10 @@ public:
     // Waits for the server: the events this client selected on the window.
     std::uint32_t eventMask(std::uint32_t window);
     void setEventMask(std::uint32_t window, std::uint32_t mask);
+    // Waits for the server: the XInput 2 events this client selected on the
+    // window (none without XInput 2).
+    PointerSelection pointerSelection(std::uint32_t window);
+    void selectPointerEvents(std::uint32_t window, const PointerSelection&);
 
     // Clears the window to pixel value 0 (clear in a window with alpha,
     // black without) and keeps it so, without a pixmap.

@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 #include "platform/internal/ImageAccess.h"
 
+#include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
 #include <algorithm>
@@ -31,6 +32,11 @@ constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint |
 // tells of their structure and properties is only ever our own doing.
 constexpr std::uint32_t structureEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr std::uint32_t propertyEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+// Nothing of ours hears of the pointer crossing into a note, and Qt answers
+// every crossing with two round trips to the server (it asks anew how the
+// pointer's devices scroll): notes falling past a still pointer cross it at
+// nearly every tick.
+constexpr std::uint32_t crossingEvents = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 
 // Pixels of room a window off the root keeps before its rendering waits: a
 // rounded transform is never a pixel off.
@@ -146,8 +152,13 @@ void X11NativeWindow::ensureWidget()
     m_image.attach(x11, id, traits.depth);
     // Qt sets a dozen properties on a window it maps and names; each would
     // come back as an event to read and hand on.
-    if (!m_managed)
+    if (!m_managed) {
         x11.setEventMask(id, m_eventMask & ~propertyEvents);
+        PointerSelection pointer = traits.pointerEvents;
+        pointer.remove(XCB_INPUT_ENTER);
+        pointer.remove(XCB_INPUT_LEAVE);
+        x11.selectPointerEvents(id, pointer);
+    }
     m_backend.eventFilter().addWindow(id,
         [this](int x, int y, int width, int height) {
             if (!m_widget)
@@ -183,7 +194,7 @@ void X11NativeWindow::ensureWidget()
 
 std::uint32_t X11NativeWindow::quietEventMask() const
 {
-    std::uint32_t mask = m_eventMask & ~(propertyEvents | structureEvents);
+    std::uint32_t mask = m_eventMask & ~(propertyEvents | structureEvents | crossingEvents);
     // Its background shows a window that draws itself wherever it is
     // uncovered, and is set before each mapping: an expose asks nothing of
     // us, and hearing of it wakes two threads.
