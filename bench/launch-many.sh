@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with openbox, launched with many saved notes:
 # for each count, the CPU (all threads) and wall time from the start of the
-# process until everything rests, and the memory it holds then (VmRSS and
+# process until everything rests, the X server's CPU over the same time
+# (until a second after the last tick), and the memory it holds then (VmRSS and
 # PSS); the memory per note is taken against a launch with no notes. Then,
 # on a screen tall enough for one stack of 1000 notes, the bottom note of
 # that stack is flung away with a Shift-click (all the others fall 40 into
@@ -51,9 +52,10 @@ tickWait=0.020
 kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$pid/$1"; }
 
 # Starts the program on the saved notes and waits until it rests (up to
-# TENTHS tenths of a second).
+# TENTHS tenths of a second). $server0 is the X server's CPU (ns) at the start.
 launch() {
     : >"$ticks"
+    server0=$(cpu_ns "${ZUB_XVFB_PID:-}")
     t0=$EPOCHREALTIME
     "$zub" >>"$work/zub.log" 2>&1 &
     pid=$!
@@ -72,15 +74,17 @@ if [ "$mode" = launch ]; then
         write_saved_notes "$n"
         launch 1200
         cpu=$(cpu_ns "$pid")
+        server=$(awk -v a="$server0" -v b="$(cpu_ns "${ZUB_XVFB_PID:-}")" 'BEGIN { printf "%.0f", b - a }')
         last=$(tail -n 1 "$ticks" | awk '{print $NF}')
         rss[$n]=$(kib status VmRSS)
         pss=$(kib smaps_rollup Pss)
         stop_zub
-        awk -v n="$n" -v ns="$cpu" -v t0="$t0" -v t1="$last" -v rss="${rss[$n]}" -v pss="$pss" "$figure_awk"'BEGIN {
+        awk -v n="$n" -v ns="$cpu" -v server="$server" -v t0="$t0" -v t1="$last" -v rss="${rss[$n]}" -v pss="$pss" "$figure_awk"'BEGIN {
             goal = n == 1000 ? 1 : n == 3000 ? 3 : 0
             what = "launch with " n " notes"
             row(what ": CPU to rest", goal ? "under " goal " s" : "-", sprintf("%.2f s", ns / 1e9),
                 goal ? (ns / 1e9 < goal ? "yes" : "no") : "-")
+            row(what ": X server CPU to rest", "-", sprintf("%.2f s", server / 1e9), "-")
             row(what ": wall time to rest", "-", sprintf("%.2f s", t1 - t0), "-")
             row(what ": VmRSS / PSS", "-", sprintf("%.1f / %.1f MB", rss / 1024, pss / 1024), "-")
         }' | figures

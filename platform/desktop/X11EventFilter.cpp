@@ -31,12 +31,6 @@ void X11EventFilter::watchPointerMotion(std::uint8_t xinputOpcode, std::function
     m_pointerMoved = std::move(moved);
 }
 
-void X11EventFilter::keepMappingFromQt(std::uint32_t window)
-{
-    if (auto it = m_windows.find(window); it != m_windows.end())
-        it->second.mappingKept = true;
-}
-
 void X11EventFilter::notePointer(double x, double y)
 {
     if (m_recentPointerCount == recentPointerCount) {
@@ -97,7 +91,7 @@ bool X11EventFilter::nativeEventFilter(const QByteArray& eventType, void* messag
             return false;
         if (it->second.placed)
             it->second.placed();
-        return it->second.mappingKept;
+        return false;
     }
     case XCB_EXPOSE: {
         const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);

@@ -6,15 +6,16 @@
 // a ConfigureNotify event. Qt answers each one with a blocking round trip, and
 // merely receiving them wakes the program once per window and tick. We place
 // those windows ourselves and know where they are, so once a window is mapped
-// (Qt needs MapNotify) the backend stops the server from sending structure
+// (Qt needs MapNotify for a window it paints; one that draws itself is mapped
+// with none selected) the backend stops the server from sending structure
 // events for it at all; those that still arrive are dropped here before Qt
 // sees them. Before unmapping, the backend selects them again (Qt needs
-// UnmapNotify, and MapNotify at the next mapping).
+// UnmapNotify).
 //
 // Our windows draw themselves onto the X window, past Qt, which never learns
 // their sizes: each Expose event goes to the window first, which may draw the
-// area itself and keep the event from Qt. A mapped window whose background
-// shows its image stops selecting exposures too.
+// area itself and keep the event from Qt. A window whose background shows
+// its image selects no exposures while mapped.
 //
 // It also reports when the window manager activates another window
 // (_NET_ACTIVE_WINDOW on the root changes): our windows never take the focus,
@@ -42,15 +43,11 @@ public:
     // `exposed` hears of every Expose event of the window (x, y, width,
     // height) and says whether it drew the area (Qt then does not hear of it).
     using Exposed = std::function<bool(int, int, int, int)>;
-    void addWindow(std::uint32_t window, Exposed exposed) { m_windows[window] = {std::move(exposed), false, {}}; }
+    void addWindow(std::uint32_t window, Exposed exposed) { m_windows[window] = {std::move(exposed), {}}; }
     // A window the window manager places (the text editor's) keeps its
     // structure events: Qt hears of them as usual, and `placed` after each
     // MapNotify or ConfigureNotify, to see where the manager put it.
     void watchPlacement(std::uint32_t window, std::function<void()> placed);
-    // A window that draws itself onto the X window: Qt does not hear of its
-    // mappings, after each of which it would paint the whole window into a
-    // backing store of its own and send that as well.
-    void keepMappingFromQt(std::uint32_t window);
     void removeWindow(std::uint32_t window) { m_windows.erase(window); }
     bool isOurWindow(std::uint32_t window) const { return m_windows.count(window) != 0; }
     std::size_t droppedCount() const { return m_dropped; }
@@ -84,7 +81,6 @@ public:
 private:
     struct Watched {
         Exposed exposed;
-        bool mappingKept = false;
         std::function<void()> placed;
     };
     std::unordered_map<std::uint32_t, Watched> m_windows;

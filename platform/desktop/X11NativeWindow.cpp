@@ -151,9 +151,13 @@ void X11NativeWindow::ensureWidget()
     m_eventMask = traits.eventMask;
     m_image.attach(x11, id, traits.depth);
     // Qt sets a dozen properties on a window it maps and names; each would
-    // come back as an event to read and hand on.
+    // come back as an event to read and hand on. A window that draws itself
+    // hears of nothing of its own from here on (see showWidget).
     if (!m_managed) {
-        x11.setEventMask(id, m_eventMask & ~propertyEvents);
+        if (m_image.drawsItself())
+            quieten();
+        else
+            x11.setEventMask(id, m_eventMask & ~propertyEvents);
         PointerSelection pointer = traits.pointerEvents;
         pointer.remove(XCB_INPUT_ENTER);
         pointer.remove(XCB_INPUT_LEAVE);
@@ -165,7 +169,7 @@ void X11NativeWindow::ensureWidget()
                 return false;
             if (m_image.drawsItself()) {
                 // Mapped after its last rendering, or never drawn.
-                if (!m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+                if (!isDrawnOnWindow())
                     drawOntoWindow();
                 return true;
             }
@@ -184,8 +188,6 @@ void X11NativeWindow::ensureWidget()
             scheduleTurnEnd();
         });
     }
-    if (m_image.drawsItself() && !m_managed)
-        m_backend.eventFilter().keepMappingFromQt(id);
     x11.setSticky(id, m_sticky);
     x11.setShadowHint(id, m_shadow);
     m_shape.forget();
@@ -203,12 +205,21 @@ std::uint32_t X11NativeWindow::quietEventMask() const
     return mask;
 }
 
+void X11NativeWindow::quieten()
+{
+    if (m_quiet)
+        return;
+    m_quiet = true;
+    m_backend.x11().setEventMask(nativeId(), quietEventMask());
+}
+
 void X11NativeWindow::hideWidget()
 {
     if (!m_widget->isVisible())
         return;
-    // Qt must see this unmapping and the next mapping.
+    // Qt must see this unmapping, and the next mapping of a window Qt paints.
     m_backend.x11().setEventMask(nativeId(), m_eventMask);
+    m_quiet = false;
     m_widget->hide();
     if (m_managed)
         m_managed->hideCopy();
@@ -219,6 +230,7 @@ void X11NativeWindow::retireWidget()
     if (!m_widget)
         return;
     hideWidget();
+    m_quiet = false;
     m_backend.eventFilter().removeWindow(nativeId());
     m_image.detach(m_backend.x11());
     m_widget->detach();
@@ -263,7 +275,7 @@ void X11NativeWindow::updateShape()
 
 void X11NativeWindow::drawOntoWindow()
 {
-    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_nativeGeometry.size());
+    m_image.drawOnto(m_backend.x11(), nativeId(), shownPixels(), m_shape.flattens(), m_nativeGeometry.size());
 }
 
 void X11NativeWindow::scheduleRender()
@@ -461,15 +473,22 @@ void X11NativeWindow::showWidget()
         m_widget->setGeometry(logicalGeometry(QRect(requestedTopLeft(), m_nativeGeometry.size())));
     }
     // Rendered while hidden: its background still shows the rendering before.
-    if (m_image.drawsItself() && !m_image.isOnWindow(shownPixels(), m_nativeGeometry.size()))
+    if (m_image.drawsItself() && !isDrawnOnWindow())
         drawOntoWindow();
+    // A window that draws itself is mapped with its background set, and Qt
+    // need not hear of the mapping (it would paint the whole window into a
+    // backing store of its own and send that too): the MapNotify and the
+    // Expose would only be read and dropped, two wake-ups of two threads for
+    // each of a thousand notes at launch.
+    if (!m_managed && m_image.drawsItself())
+        quieten();
     m_widget->show();
     // The server has mapped the window when it reads this, and Qt hears of
     // that; a moved window's ConfigureNotify, though, would cost Qt a blocking
     // round trip, and a thousand of them queued at once a scan of the queue
     // for each one.
     if (!m_managed)
-        m_backend.x11().setEventMask(nativeId(), quietEventMask());
+        quieten();
     m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();

@@ -74,6 +74,8 @@ private:
     // The events Qt selected on the window less those a mapped window that
     // is not managed never needs.
     std::uint32_t quietEventMask() const;
+    // Selects the quiet mask unless it is selected already.
+    void quieten();
     QRect wantedGeometry() const;
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
@@ -84,9 +86,10 @@ private:
     // window corrected for what its manager does with the request.
     QPoint requestedTopLeft() const;
     void updateShape();
-    const QImage& shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
+    QImage shownPixels() const { return m_shape.pixelsOf(m_image.shown().image); }
     // The shown pixels onto the X window.
     void drawOntoWindow();
+    bool isDrawnOnWindow() const { return m_image.isOnWindow(m_shape.flattens(), m_nativeGeometry.size()); }
     void scheduleRender();
     // Whether the window lies wholly left of or above the root, both as it is
     // drawn now and as its due rendering would draw it: no monitor shows it.
@@ -136,6 +139,8 @@ private:
     bool m_renderDeferred = false;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
+    // Whether the quiet mask is selected on the X window.
+    bool m_quiet = false;
 };
 
 }

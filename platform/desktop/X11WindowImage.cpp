@@ -125,14 +125,16 @@ void X11WindowImage::detach(X11Connection& x11)
     m_drawsItself = false;
 }
 
-void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QImage& pixels, QSize windowSize)
+void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QImage& pixels, bool flattened,
+    QSize windowSize)
 {
     // Qt's repaint of a translucent window clears its backing store, draws
     // into it and sends it all, and a new size costs it a new backing store;
     // bouncing notes change images and sizes often, and their images are
     // ready to send as they are.
     QImage image = pixels;
-    m_backgroundKey = pixels.cacheKey();
+    m_backgroundKey = m_shown.image.cacheKey();
+    m_backgroundFlattened = flattened;
     m_backgroundSize = windowSize;
     if (image.size() != windowSize) {
         // Nothing drawn yet: the window is clear, as clear pixels sent would
@@ -147,9 +149,10 @@ void X11WindowImage::drawOnto(X11Connection& x11, std::uint32_t window, const QI
         image.bytesPerLine());
 }
 
-bool X11WindowImage::isOnWindow(const QImage& pixels, QSize windowSize) const
+bool X11WindowImage::isOnWindow(bool flattened, QSize windowSize) const
 {
-    return m_backgroundKey == pixels.cacheKey() && m_backgroundSize == windowSize;
+    return m_backgroundKey == m_shown.image.cacheKey() && m_backgroundFlattened == flattened
+        && m_backgroundSize == windowSize;
 }
 
 void X11WindowImage::paint(QWidget& widget, const QImage& pixels)

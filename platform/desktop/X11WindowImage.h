@@ -56,11 +56,13 @@ public:
     void attach(X11Connection&, std::uint32_t window, std::uint8_t depth);
     void detach(X11Connection&);
     bool drawsItself() const { return m_drawsItself; }
-    // `pixels` as the X window's background, which is `windowSize` large.
-    void drawOnto(X11Connection&, std::uint32_t window, const QImage& pixels, QSize windowSize);
-    // Whether the window's background shows these pixels: drawn once, the
-    // server repaints the window itself wherever it is uncovered.
-    bool isOnWindow(const QImage& pixels, QSize windowSize) const;
+    // `pixels`, made of the shown image (flattened or not), as the X
+    // window's background, which is `windowSize` large.
+    void drawOnto(X11Connection&, std::uint32_t window, const QImage& pixels, bool flattened, QSize windowSize);
+    // Whether the window's background shows the shown image, flattened or
+    // not: drawn once, the server repaints the window itself wherever it is
+    // uncovered.
+    bool isOnWindow(bool flattened, QSize windowSize) const;
     // Qt's paint of the other windows.
     static void paint(QWidget&, const QImage& pixels);
 
@@ -92,6 +94,7 @@ private:
     std::uint32_t m_drawContext = 0;
     // What the window's background was last made of.
     qint64 m_backgroundKey = 0;
+    bool m_backgroundFlattened = false;
     QSize m_backgroundSize;
     std::uint8_t m_depth = 0;
 };

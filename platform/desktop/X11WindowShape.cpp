@@ -20,19 +20,21 @@ constexpr int inputAlpha = 1;
 constexpr int turnedBandRows = 4;
 
 void computeShapes(const QImage& image, bool upright, bool compositor, std::vector<ShapeRect>& input,
-    std::vector<ShapeRect>& bounding, QImage& flattened)
+    std::vector<ShapeRect>& bounding)
 {
     const int bandRows = upright ? 1 : turnedBandRows;
     input = shapeFromAlpha(image, inputAlpha, bandRows, BandRule::Covering);
-    if (compositor) {
+    if (compositor)
         bounding.clear();
-        flattened = QImage();
-    } else {
+    else
         bounding = shapeFromAlpha(image, boundingAlphaWithoutCompositor, bandRows, BandRule::Within);
-        flattened = opaqueInsideShape(image, boundingAlphaWithoutCompositor);
-    }
 }
 
+}
+
+QImage X11WindowShape::pixelsOf(const QImage& shown) const
+{
+    return flattens() ? opaqueInsideShape(shown, boundingAlphaWithoutCompositor) : shown;
 }
 
 void X11WindowShape::forget()
@@ -52,15 +54,14 @@ void X11WindowShape::apply(X11Connection& x11, std::uint32_t window, const QImag
     const std::vector<ShapeRect>* bounding = &turnedBounding;
     if (upright) {
         if (m_upright.imageKey != key || m_upright.compositor != compositor) {
-            computeShapes(shown, true, compositor, m_upright.input, m_upright.bounding, m_upright.flattened);
+            computeShapes(shown, true, compositor, m_upright.input, m_upright.bounding);
             m_upright.imageKey = key;
             m_upright.compositor = compositor;
         }
         input = &m_upright.input;
         bounding = &m_upright.bounding;
-        m_flattened = m_upright.flattened;
     } else {
-        computeShapes(shown, false, compositor, turnedInput, turnedBounding, m_flattened);
+        computeShapes(shown, false, compositor, turnedInput, turnedBounding);
     }
     x11.setInputShape(window, *input);
     // Even an unchanged bounding shape exposes the whole window again.

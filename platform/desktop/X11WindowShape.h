@@ -24,19 +24,22 @@ public:
     // no new scan of the alpha channel.
     void apply(X11Connection&, std::uint32_t window, const QImage& shown, bool upright, bool compositor);
     // What is painted of `shown`: without a compositor, what is opaque
-    // inside the bounding shape (see opaqueInsideShape); with one, `shown`.
-    const QImage& pixelsOf(const QImage& shown) const { return m_flattened.isNull() ? shown : m_flattened; }
+    // inside the bounding shape (see opaqueInsideShape), made anew at each
+    // call; with one, `shown`. Kept by no one: once on the X window the
+    // server holds the pixels, and a copy per note was a third of the
+    // program's memory.
+    QImage pixelsOf(const QImage& shown) const;
+    // Whether pixelsOf flattens (the shapes applied last were for a screen
+    // without a compositor).
+    bool flattens() const { return !m_appliedWithCompositor; }
 
 private:
     struct Shapes {
         qint64 imageKey = 0;
         bool compositor = false;
         std::vector<ShapeRect> input, bounding;
-        QImage flattened;
     };
 
-    // What is painted without a compositor; null with one.
-    QImage m_flattened;
     Shapes m_upright;
     // The image and compositor state whose shapes the X window has.
     qint64 m_appliedKey = 0;
