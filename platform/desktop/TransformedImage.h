@@ -42,6 +42,10 @@ bool resamplingAvailable(Resampling);
 TransformedImage transformImageWith(Resampling, const QImage& source, const AffineTransform& relative,
     QSize atLeast = {}, QImage reuse = {});
 
+// The largest image transformImage makes of a source of `size` turned by
+// `angle` radians (either way), wherever the turn leaves it on the pixel grid.
+QSize largestTurnedSize(QSize size, double angle);
+
 // Whether two relative transforms show the image at the same pixels: moving a
 // window recomputes its transform in single precision, which may differ in the
 // last bits from the one the image was rendered for.
