@@ -100,11 +100,30 @@ void opaqueInsideShape(const QImage& source, int minimumAlpha, QImage& out)
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         // Most pixels are wholly opaque or clear; only the edges' need the
         // division that takes back the premultiplication.
-        for (int x = 0; x < width; ++x) {
+        const auto flatten = [&](int x) {
             const QRgb p = in[x];
             const int alpha = qAlpha(p);
             row[x] = alpha < minimumAlpha ? 0u : alpha == 255 ? p : unpremultiplied.opaque(p);
+        };
+        int x = 0;
+#if defined(__SSE2__)
+        // Four at a time, unless one of them is an edge pixel.
+        const __m128i below = _mm_set1_epi32(minimumAlpha - 1);
+        const __m128i opaqueAlpha = _mm_set1_epi32(255);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i alpha = _mm_srli_epi32(p, 24);
+            const __m128i whole = _mm_cmpeq_epi32(alpha, opaqueAlpha);
+            if (_mm_movemask_epi8(_mm_xor_si128(_mm_cmpgt_epi32(alpha, below), whole)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(p, whole));
+                continue;
+            }
+            for (int i = x; i < x + 4; ++i)
+                flatten(i);
         }
+#endif
+        for (; x < width; ++x)
+            flatten(x);
     }
 }
 
