@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::desktop {
 
@@ -69,7 +70,7 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
 X11NativeWindow::~X11NativeWindow()
 {
     m_backend.removeWindow(*this);
-    if (m_image.isRenderDue() || m_turnEndDue)
+    if (m_queued)
         m_backend.cancelRender(*this);
     retireWidget();
 }
@@ -280,8 +281,22 @@ void X11NativeWindow::drawOntoWindow()
 
 void X11NativeWindow::scheduleRender()
 {
-    if (!m_image.markRenderDue())
-        m_backend.scheduleRender(*this);
+    m_image.markRenderDue();
+    queueForTurnEnd();
+}
+
+void X11NativeWindow::queueForTurnEnd()
+{
+    if (m_queued)
+        return;
+    m_queued = true;
+    m_backend.scheduleRender(*this);
+}
+
+void X11NativeWindow::scheduleMove()
+{
+    m_moveDue = true;
+    queueForTurnEnd();
 }
 
 bool X11NativeWindow::liesOffRoot() const
@@ -316,26 +331,26 @@ void X11NativeWindow::renderIfPending()
     }
     m_renderDeferred = false;
     m_image.takeRenderDue();
-    rerender();
+    rerender(!std::exchange(m_settleDue, false));
 }
 
-void X11NativeWindow::scheduleTurnEnd()
-{
-    if (m_turnEndDue)
-        return;
-    m_turnEndDue = true;
-    m_backend.scheduleRender(*this);
-}
+void X11NativeWindow::scheduleTurnEnd() { queueForTurnEnd(); }
 
-void X11NativeWindow::finishTurn()
+void X11NativeWindow::finishTurn(bool mayDraw)
 {
-    m_turnEndDue = false;
+    m_queued = false;
     if (m_mapDue) {
         m_mapDue = false;
         if (m_visible && m_widget)
             showWidget();
     }
-    renderIfPending();
+    if (!mayDraw && (m_image.isRenderDue() || m_moveDue)) {
+        queueForTurnEnd();
+    } else {
+        renderIfPending();
+        if (std::exchange(m_moveDue, false))
+            updateGeometry();
+    }
     if (m_managed && m_managed->takePlacementDue() && m_visible && m_widget) {
         if (m_managed->correctPlacement(nativeId(), m_nativeGeometry.topLeft()))
             placeAfterMapping();
@@ -381,7 +396,10 @@ void X11NativeWindow::settle()
 {
     if (m_image.isRenderDue() || m_closed)
         return;
-    rerender(false);
+    // A thousand notes come to rest together: drawn at the turn's end, as
+    // the server keeps up.
+    m_settleDue = true;
+    scheduleRender();
 }
 
 void X11NativeWindow::setFrame(const Rect& frame)
@@ -394,19 +412,21 @@ void X11NativeWindow::setFrame(const Rect& frame)
         m_scale = scale;
         m_owner.setViewsNeedDisplay();
     }
+    // Moved at the end of the turn, as the server keeps up: a thousand
+    // falling windows are a long while's work for it.
     if (m_renderDeferred) {
         if (liesOffRoot()) {
-            updateGeometry();
+            scheduleMove();
             return;
         }
         m_renderDeferred = false;
-        m_backend.scheduleRender(*this);
+        queueForTurnEnd();
         return;
     }
     // A pending image may come with another offset; its rendering places
     // the window.
     if (!m_image.isRenderDue())
-        updateGeometry();
+        scheduleMove();
 }
 
 void X11NativeWindow::setTransform(const AffineTransform& t)
@@ -465,6 +485,9 @@ void X11NativeWindow::orderFront()
 
 void X11NativeWindow::showWidget()
 {
+    // Mapped where it is now, not where the last turn left it.
+    if (std::exchange(m_moveDue, false))
+        updateGeometry();
     if (m_managed) {
         m_managed->prepareMapping(nativeId());
         // Qt tells the manager where the window goes (WM_NORMAL_HINTS) from
