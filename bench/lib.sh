@@ -25,7 +25,9 @@ bench_screen() {
 pt() { awk -v v="$1" -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", v * s }'; }
 
 # The log of the program's timer passes (ZUB_DEBUG=tick writes one line per
-# pass, its time last): set ticks=FILE before using these.
+# pass, the shortest interval of the timers it fired and its time last): set
+# ticks=FILE before using these. The gravity tick's timer runs every 20 ms.
+tick_every=0.020
 tick_count() { wc -l <"$ticks"; }
 
 # Waits until more than BASE ticks have come (default 0) and then none for a
@@ -68,15 +70,14 @@ figures() {
     done
 }
 
-# Intervals between the timer passes at or after T0 in the tick log, in ms,
-# one a line. Passes more than 200 ms after the one before them at the end
-# are other timers' (the save half a second after a fling), not the fall's.
-# With FROM_T0 set the first interval runs from T0 itself to the first pass.
+# Intervals between the gravity ticks at or after T0 in the tick log, in ms,
+# one a line: passes of other timers only (the save half a second after a
+# fling) are left out, wherever they come. With FROM_T0 set the first
+# interval runs from T0 itself to the first tick.
 tick_intervals() {
-    awk -v t0="$1" -v from_t0="${2:-}" '
-        $NF >= t0 {t[++n] = $NF}
+    awk -v t0="$1" -v from_t0="${2:-}" -v every="$tick_every" '
+        $NF >= t0 && $(NF - 1) == every {t[++n] = $NF}
         END {
-            while (n > 1 && t[n] - t[n - 1] > 0.2) n--
             if (from_t0 != "" && n) printf "%.3f\n", 1000 * (t[1] - t0)
             for (i = 2; i <= n; i++) printf "%.3f\n", 1000 * (t[i] - t[i - 1])
         }' "$ticks"

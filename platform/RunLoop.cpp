@@ -14,20 +14,22 @@ namespace {
 // A repeating timer with no interval still yields to events between firings.
 constexpr double minimumRepeatInterval = 0.0001;
 
-// ZUB_DEBUG=tick logs the wall-clock time of every pass that fired a timer,
-// one a line (with ZUB_LOG_FILE, into that file): benchmarks count gravity
-// ticks from it exactly, where the windows' moves on the server only sample
-// them.
+// ZUB_DEBUG=tick logs every pass that fired a timer, one a line (with
+// ZUB_LOG_FILE, into that file): the shortest interval of the timers it fired
+// and its wall-clock time. Benchmarks count gravity ticks from it exactly,
+// where the windows' moves on the server only sample them, and tell them
+// from other timers' passes (a save half a second later is no pause).
 const LogCategory logTick("tick");
 
-void logTimerPass()
+void logTimerPass(double shortestInterval)
 {
     if (!logTick.enabled())
         return;
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
-    char line[32];
-    std::snprintf(line, sizeof line, "%lld.%06ld", static_cast<long long>(t.tv_sec), t.tv_nsec / 1000);
+    char line[48];
+    std::snprintf(line, sizeof line, "%.3f %lld.%06ld", shortestInterval, static_cast<long long>(t.tv_sec),
+        t.tv_nsec / 1000);
     logDebug(logTick, line);
 }
 }
@@ -121,8 +123,12 @@ bool RunLoop::fireDueTimers(RunLoopMode mode)
     std::stable_sort(due.begin(), due.end(), [](const auto& l, const auto& r) {
         return l->m_fireDate < r->m_fireDate || (l->m_fireDate == r->m_fireDate && l->m_sequence < r->m_sequence);
     });
-    if (!due.empty())
-        logTimerPass();
+    if (!due.empty()) {
+        double shortest = due.front()->m_interval;
+        for (const auto& t : due)
+            shortest = std::min(shortest, t->m_interval);
+        logTimerPass(shortest);
+    }
     for (const auto& t : due) {
         if (!t->m_valid)
             continue; // invalidated by an earlier action of this pass

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop benchmarks' shared arithmetic (bench/lib.sh) on made-up tick
 # logs: the intervals' histogram at its bucket edges, the intervals from a
-# start time with another timer's late pass left out, and the figures' rows.
+# start time with other timers' passes left out, and the figures' rows.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../bench/lib.sh"
@@ -32,13 +32,16 @@ done <<'CASES'
 3600 5
 CASES
 
-# A tick log as ZUB_DEBUG=tick writes it (the time last), before and after
-# the start at 100 s; the pass 0.5 s after the last tick is the save's.
+# A tick log as ZUB_DEBUG=tick writes it (the shortest interval of the
+# timers fired, the time last), before and after the start at 100 s: the
+# save's pass (0.5) comes in the middle and at the end, and a tick 1.2 s late
+# is a pause however long it is.
 ticks=$work/ticks.txt
-printf 'tick %s\n' 99.98 100.030 100.050 100.075 100.575 >"$ticks"
-check "intervals" "$(tick_intervals 100 | tr '\n' ' ')" "20.000 25.000 "
-check "intervals from the start" "$(tick_intervals 100 from_t0 | tr '\n' ' ')" "30.000 20.000 25.000 "
-check "tick count" "$(tick_count)" 5
+printf 'zub: tick: %s\n' "0.020 99.98" "0.020 100.030" "0.500 100.040" "0.020 100.050" "0.020 100.075" \
+    "0.020 101.275" "0.500 101.775" >"$ticks"
+check "intervals" "$(tick_intervals 100 | tr '\n' ' ')" "20.000 25.000 1200.000 "
+check "intervals from the start" "$(tick_intervals 100 from_t0 | tr '\n' ' ')" "30.000 20.000 25.000 1200.000 "
+check "tick count" "$(tick_count)" 7
 
 # Rows print as "what: measured (goal: goal)" and go to the figures file as
 # they came; a row without a goal prints without one.
