@@ -198,6 +198,14 @@ bool sameRelativeTransform(const AffineTransform& x, const AffineTransform& y)
         && near(x.ty, y.ty, translationTolerance);
 }
 
+QSize largestTurnedSize(QSize size, double angle)
+{
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    // Bounds of width w start anywhere within a pixel: ceil(w) + 1 columns.
+    auto span = [](double extent) { return int(std::ceil(extent)) + 1 + 2 * marginPixels; };
+    return {span(size.width() * c + size.height() * s), span(size.width() * s + size.height() * c)};
+}
+
 TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast)
 {
     if (source.isNull() || !relative.isInvertible())

@@ -31,6 +31,10 @@ bool isPureTranslation(const AffineTransform& relative);
 // new backing store).
 TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast = {});
 
+// The largest image transformImage makes of a source of `size` turned by
+// `angle` radians (either way), wherever the turn leaves it on the pixel grid.
+QSize largestTurnedSize(QSize size, double angle);
+
 // Whether two relative transforms show the image at the same pixels: moving a
 // window recomputes its transform in single precision, which may differ in the
 // last bits from the one the image was rendered for.

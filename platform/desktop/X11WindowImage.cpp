@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace platform::desktop {
@@ -12,6 +13,13 @@ namespace {
 // How long an upright note stays in the room of its tilts: longer than the
 // gap between a landing's tilts, short next to the user's next move.
 constexpr int settleMilliseconds = 400;
+// A turned image that outgrows its window gets room for a tilt this much
+// larger: a landing note tilts again at every bounce, each tilt a little off
+// the last, and every new size of an X window is a resize to the server (and
+// a new pixmap to bind for a compositor).
+constexpr double spareTilt = 0.1;
+
+double tiltOf(const AffineTransform& t) { return std::atan2(double(t.b), double(t.a)); }
 }
 
 X11WindowImage::X11WindowImage(std::function<void()> settled)
@@ -56,10 +64,16 @@ bool X11WindowImage::takeRenderDue()
 
 void X11WindowImage::render(bool keepSize)
 {
-    const QSize keep = keepSize && m_source.size() == m_keptFor ? m_shown.image.size() : QSize();
+    QSize keep = keepSize && m_source.size() == m_keptFor ? m_shown.image.size() : QSize();
     m_keptFor = m_source.size();
-    m_shown = transformImage(m_source, m_relative, keep);
     const bool upright = isPureTranslation(m_relative);
+    if (!upright && !m_source.isNull()) {
+        const double tilt = std::abs(tiltOf(m_relative));
+        const QSize needed = largestTurnedSize(m_source.size(), tilt);
+        if (needed.width() > keep.width() || needed.height() > keep.height())
+            keep = keep.expandedTo(needed).expandedTo(largestTurnedSize(m_source.size(), tilt + spareTilt));
+    }
+    m_shown = transformImage(m_source, m_relative, keep);
     if (upright && !m_shown.image.isNull()) {
         m_shown = uprightWithin(m_shown, keep);
         if (m_shown.image.size() != m_source.size())

@@ -3,6 +3,7 @@
 
 #include "platform/desktop/AlphaShape.h"
 #include "platform/desktop/TransformedImage.h"
+#include "platform/desktop/X11WindowImage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -220,6 +221,61 @@ TEST(TransformedImage, ATurnedImageKeepsAtLeastTheGivenSizeAroundItsOwnBounds)
     EXPECT_EQ(kept.image.copy(QRect(shift, alone.image.size())), alone.image);
     EXPECT_EQ(transformImage(source, AffineTransform::identity(), QSize(260, 150)).image.size(), source.size())
         << "an upright image is shown as it is";
+}
+
+TEST(TransformedImage, TheLargestTurnedSizeHoldsEveryImageOfThatTilt)
+{
+    using platform::desktop::largestTurnedSize;
+    for (const QSize size : {QSize(200, 40), QSize(40, 200), QSize(1, 1)})
+        for (const float angle : {0.01f, -0.12f, 0.3f, 0.78f, -1.5f}) {
+            QSize largest;
+            // Every quarter pixel of a turn's centre: each lands the bounds
+            // differently on the grid.
+            for (int shift = 0; shift < 16; ++shift) {
+                const float dx = float(shift % 4) / 4, dy = float(shift / 4) / 4;
+                const AffineTransform t = AffineTransform::identity()
+                    .translated(float(size.width()) / 2 + dx, float(size.height()) / 2 + dy)
+                    .rotated(angle)
+                    .translated(-float(size.width()) / 2, -float(size.height()) / 2);
+                largest = largest.expandedTo(transformImage(opaque(size.width(), size.height()), t).image.size());
+            }
+            const QSize bound = largestTurnedSize(size, angle);
+            EXPECT_LE(largest.width(), bound.width()) << size.width() << " " << angle;
+            EXPECT_LE(largest.height(), bound.height()) << size.width() << " " << angle;
+            // No room to spare beyond the grid's pixel.
+            EXPECT_GE(largest.width() + 1, bound.width()) << size.width() << " " << angle;
+            EXPECT_GE(largest.height() + 1, bound.height()) << size.width() << " " << angle;
+        }
+}
+
+// A landing note tilts again at every bounce, each tilt a little off the one
+// before; a new window size each time would be a resize to the server.
+TEST(WindowImage, AFirstTiltMakesRoomForTheNextOnesWithTheSamePixels)
+{
+    const QImage source = opaque(200, 40);
+    auto tilt = [](float angle) {
+        return AffineTransform::identity().translated(100, 20).rotated(angle).translated(-100, -20);
+    };
+    struct Bounce {
+        float first, next;
+        bool sameSize;
+    };
+    for (const Bounce b : {Bounce{0.05f, 0.12f, true}, Bounce{0.05f, -0.14f, true}, Bounce{-0.2f, -0.08f, true},
+             Bounce{0.3f, 0.39f, true}, Bounce{0.05f, 0.4f, false}}) {
+        platform::desktop::X11WindowImage image([] {});
+        image.setSource(source);
+        image.setRelativeTransform(tilt(b.first));
+        image.render(true);
+        const QSize room = image.shown().image.size();
+        image.setRelativeTransform(tilt(b.next));
+        image.render(true);
+        const auto& shown = image.shown();
+        EXPECT_EQ(shown.image.size() == room, b.sameSize) << b.first << " then " << b.next;
+        // Where every pixel lands on the screen is the turn's alone.
+        const auto alone = transformImage(source, tilt(b.next));
+        const QPoint shift = alone.offset - shown.offset;
+        EXPECT_EQ(shown.image.copy(QRect(shift, alone.image.size())), alone.image) << b.first << " then " << b.next;
+    }
 }
 
 TEST(TransformedImage, SameRelativeTransformToleratesOnlyRoundingNoise)
