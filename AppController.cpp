@@ -788,8 +788,7 @@ void AppController::updateFamilyFor(ZubWindow* window)
 void AppController::forgetHeightsBelow()
 {
     // Links change: what a pass of the gravity tick summed no longer holds.
-    m_heightsBelow.clear();
-    m_lowestBelow.clear();
+    ++m_belowPass;
 }
 
 void AppController::relinkFamilyFor(ZubWindow* window)
@@ -1071,8 +1070,7 @@ void AppController::moving()
     bool moved = false;
     // Within one pass only a topple re-links windows (and forgets what was
     // summed); heights do not change while windows fall.
-    m_heightsBelow.clear();
-    m_lowestBelow.clear();
+    ++m_belowPass;
     m_summingHeightsBelow = true;
     // The length is read anew each turn: a step may set later windows moving.
     for (std::size_t i = 0; i < m_zubArray.size(); ++i) {
@@ -1083,8 +1081,7 @@ void AppController::moving()
         }
     }
     m_summingHeightsBelow = false;
-    m_heightsBelow.clear();
-    m_lowestBelow.clear();
+    ++m_belowPass;
     if (moved) {
         scheduleTick();
         return;
@@ -1112,6 +1109,7 @@ void AppController::sweepDeletedWindows()
                 other->setParent(nullptr);
         }
         forgetWindow(gone);
+        m_below.erase(gone);
         if (!gone->isHead())
             keepFlungNote(gone->property());
         swept = true;
@@ -1203,12 +1201,13 @@ float AppController::heightBelow(const ZubWindow* window) const
     const ZubWindow* parent = window->parent();
     if (!parent)
         return 0;
-    auto known = m_heightsBelow.find(window);
-    if (known != m_heightsBelow.end())
-        return known->second;
-    const float sum = parent->frame().size.height + heightBelow(parent);
-    m_heightsBelow.emplace(window, sum);
-    return sum;
+    // The map's entries stay where they are as it grows.
+    Below& known = m_below[window];
+    if (known.heightPass == m_belowPass)
+        return known.height;
+    known.height = parent->frame().size.height + heightBelow(parent);
+    known.heightPass = m_belowPass;
+    return known.height;
 }
 
 const ZubWindow* AppController::lowestBelow(const ZubWindow* window) const
@@ -1221,12 +1220,12 @@ const ZubWindow* AppController::lowestBelow(const ZubWindow* window) const
             parent = parent->parent();
         return parent;
     }
-    auto known = m_lowestBelow.find(window);
-    if (known != m_lowestBelow.end())
-        return known->second;
-    const ZubWindow* lowest = lowestBelow(parent);
-    m_lowestBelow.emplace(window, lowest);
-    return lowest;
+    Below& known = m_below[window];
+    if (known.lowestPass == m_belowPass)
+        return known.lowest;
+    known.lowest = lowestBelow(parent);
+    known.lowestPass = m_belowPass;
+    return known.lowest;
 }
 
 void AppController::setClickedDateAndWindow(std::optional<platform::Date> date, ZubWindow* window)

@@ -201,8 +201,18 @@ private:
     std::optional<platform::Date> m_clickedDate;
     ZubWindow* m_clickedWindow = nullptr;
     std::vector<std::unique_ptr<ZubWindow>> m_zubArray;
-    mutable std::unordered_map<const ZubWindow*, float> m_heightsBelow;
-    mutable std::unordered_map<const ZubWindow*, const ZubWindow*> m_lowestBelow;
+    // What a pass of the gravity tick found below each window, each value
+    // with the pass it was found in: kept from pass to pass, so that a tick
+    // allocates nothing, and a new pass (or a re-link) forgets it all by
+    // counting on.
+    struct Below {
+        unsigned long heightPass = 0;
+        unsigned long lowestPass = 0;
+        float height = 0;
+        const ZubWindow* lowest = nullptr;
+    };
+    mutable std::unordered_map<const ZubWindow*, Below> m_below;
+    unsigned long m_belowPass = 1;
     bool m_summingHeightsBelow = false;
     std::unique_ptr<platform::Menu> m_colorMenu;
     std::vector<ColorEntry> m_colorTable;

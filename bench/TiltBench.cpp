@@ -40,6 +40,32 @@ void transformImage(benchmark::State& state)
 }
 BENCHMARK(transformImage)->Args({200, 40})->Args({200, 300});
 
+// As a bouncing note draws its tilts: each into the pixels of the one
+// before, by each way of sampling.
+void transformImageOverTheLast(benchmark::State& state)
+{
+    using platform::desktop::Resampling;
+    const auto resampling = Resampling(state.range(2));
+    if (!platform::desktop::resamplingAvailable(resampling)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    const QImage source = note(int(state.range(0)), int(state.range(1)));
+    const AffineTransform tilts[] = {tilt(source, 0.12f), tilt(source, -0.08f)};
+    QImage last;
+    int i = 0;
+    for (auto _ : state) {
+        last = platform::desktop::transformImageWith(resampling, source, tilts[i++ % 2], QSize(), std::move(last)).image;
+        benchmark::DoNotOptimize(last.constBits());
+    }
+}
+BENCHMARK(transformImageOverTheLast)
+    ->ArgNames({"w", "h", "avx2"})
+    ->Args({200, 40, int(platform::desktop::Resampling::Portable)})
+    ->Args({200, 40, int(platform::desktop::Resampling::Avx2)})
+    ->Args({200, 300, int(platform::desktop::Resampling::Portable)})
+    ->Args({200, 300, int(platform::desktop::Resampling::Avx2)});
+
 void inputShapeOfATilt(benchmark::State& state)
 {
     const QImage shown = platform::desktop::transformImage(note(200, 40), tilt(note(200, 40), 0.12f)).image;
@@ -47,5 +73,17 @@ void inputShapeOfATilt(benchmark::State& state)
         benchmark::DoNotOptimize(platform::desktop::shapeFromAlpha(shown, 1).data());
 }
 BENCHMARK(inputShapeOfATilt);
+
+// Without a compositor a tilt is also flattened for its bounding shape.
+void flatteningOfATilt(benchmark::State& state)
+{
+    const QImage shown = platform::desktop::transformImage(note(200, 40), tilt(note(200, 40), 0.12f)).image;
+    QImage out;
+    for (auto _ : state) {
+        platform::desktop::opaqueInsideShape(shown, 128, out);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(flatteningOfATilt);
 
 }

@@ -111,7 +111,8 @@ int main(int argc, char** argv)
     // Let the windows appear before measuring.
     timespec settle{0, 500'000'000};
     nanosleep(&settle, nullptr);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // A round trip: the server has made and mapped them all.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     const char* server = std::getenv("ZUB_XVFB_PID");
     const char* compositor = std::getenv("ZUB_COMPOSITOR_PID");

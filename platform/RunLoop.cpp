@@ -82,7 +82,10 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer)
         return;
     timer->m_sequence = m_nextSequence++;
     m_timers.push_back(std::move(timer));
-    m_impl.wake();
+    // No wake-up: timers are made on the loop's own thread, which is never
+    // inside the wait then and reads its next deadline anew before the
+    // next one (a backend's wait returns after handling events). Woken, the
+    // wait came back at once for another turn, every gravity tick.
 }
 
 void RunLoop::removeTimer(const Timer* timer)

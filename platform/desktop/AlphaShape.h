@@ -29,5 +29,8 @@ std::vector<ShapeRect> shapeFromAlpha(const QImage&, int minimumAlpha, int bandR
 // colour. Pixels of at least `minimumAlpha` become opaque in their own
 // colour; the others, which the bounding shape cuts away, clear.
 QImage opaqueInsideShape(const QImage&, int minimumAlpha);
+// The same into `out`, over its own pixels where they fit and nothing else
+// holds them.
+void opaqueInsideShape(const QImage&, int minimumAlpha, QImage& out);
 
 }

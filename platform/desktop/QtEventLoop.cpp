@@ -57,6 +57,8 @@ QtEventLoop::QtEventLoop()
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
             std::uint64_t expirations = 0;
             (void)!read(m_timerFd, &expirations, sizeof expirations);
+            // A timerfd fires once and is then disarmed by itself.
+            m_armed = false;
         });
     }
 }
@@ -76,6 +78,8 @@ Date QtEventLoop::now() const
 
 void QtEventLoop::arm(Date deadline)
 {
+    if (m_armed && deadline == m_armedFor)
+        return;
     const auto at = m_epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(deadline - clockStart));
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
@@ -86,6 +90,7 @@ void QtEventLoop::arm(Date deadline)
         due.it_value.tv_nsec = 1; // zero would disarm
     timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
     m_armed = true;
+    m_armedFor = deadline;
 }
 
 void QtEventLoop::disarm()
@@ -118,10 +123,14 @@ void QtEventLoop::waitAndProcessEvents(Date deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    // Events end a wait as often as the deadline does (a drag's every move):
+    // the timer stays armed across waits for the same deadline, and is only
+    // disarmed before a wait without one, which must not wake at all.
     if (std::isfinite(deadline) && m_timerFd >= 0)
         arm(deadline);
+    else
+        disarm();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    disarm();
 }
 
 void QtEventLoop::wake()

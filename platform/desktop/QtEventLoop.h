@@ -42,6 +42,7 @@ private:
     int m_timerFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_armed = false;
+    Date m_armedFor = 0;
     std::function<void()> m_beforeWaiting;
     std::vector<std::unique_ptr<QSocketNotifier>> m_retiredNotifiers;
 };

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZUB_HAS_AVX2_PATH 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -133,13 +137,91 @@ QRgb sampleNearEdge(const ClearBordered& source, Fixed u, Fixed v)
         weightOf(u), weightOf(v));
 }
 
+// The pixels of a row that sample wholly inside the source: `count` of them
+// from (u, v), a step of (du, dv) apart.
+struct Span {
+    const uchar* bits;
+    qsizetype stride;
+    Fixed u, v, du, dv;
+    Fixed count;
+};
+
+const QRgb* topLeftOf(const Span& s, Fixed u, Fixed v)
+{
+    return reinterpret_cast<const QRgb*>(s.bits + (v >> fixedShift) * s.stride) + (u >> fixedShift);
+}
+
+void sampleSpanPortable(const Span& s, QRgb* out)
+{
+    Fixed u = s.u, v = s.v;
+    for (Fixed i = 0; i < s.count; ++i, u += s.du, v += s.dv) {
+        const QRgb* p = topLeftOf(s, u, v);
+        const auto* q = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(p) + s.stride);
+        out[i] = bilinearAt(p, q, weightOf(u), weightOf(v));
+    }
+}
+
+#if defined(ZUB_HAS_AVX2_PATH)
+// The same sums as bilinearAt, two pixels at once: each 128-bit half holds
+// one pixel's four neighbours in 16 bits a channel.
+__attribute__((target("avx2"))) void sampleSpanAvx2(const Span& s, QRgb* out)
+{
+    Fixed u = s.u, v = s.v;
+    Fixed i = 0;
+    const __m256i one = _mm256_set1_epi16(short(weightOne));
+    for (; i + 2 <= s.count; i += 2) {
+        const Fixed u1 = u + s.du, v1 = v + s.dv;
+        const QRgb* p0 = topLeftOf(s, u, v);
+        const QRgb* p1 = topLeftOf(s, u1, v1);
+        const auto below = [&](const QRgb* p) { return reinterpret_cast<const uchar*>(p) + s.stride; };
+        const __m128i top = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+            *reinterpret_cast<const long long*>(p1), 1);
+        const __m128i bottom = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below(p0))),
+            *reinterpret_cast<const long long*>(below(p1)), 1);
+        const __m256i t = _mm256_cvtepu8_epi16(top);
+        const __m256i b = _mm256_cvtepu8_epi16(bottom);
+        const __m256i fy = _mm256_setr_m128i(_mm_set1_epi16(short(weightOf(v))), _mm_set1_epi16(short(weightOf(v1))));
+        const short fx0 = short(weightOf(u)), fx1 = short(weightOf(u1));
+        const __m256i fx = _mm256_setr_epi16(short(weightOne - fx0), short(weightOne - fx0), short(weightOne - fx0),
+            short(weightOne - fx0), fx0, fx0, fx0, fx0, short(weightOne - fx1), short(weightOne - fx1),
+            short(weightOne - fx1), short(weightOne - fx1), fx1, fx1, fx1, fx1);
+        // Channels times weights stay below 65536: exact in unsigned 16 bits.
+        const __m256i down = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(one, fy)), _mm256_mullo_epi16(b, fy)), 8);
+        const __m256i across = _mm256_mullo_epi16(down, fx);
+        const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(across, _mm256_srli_si256(across, 8)), 8);
+        const __m256i packed = _mm256_packus_epi16(sum, _mm256_setzero_si256());
+        out[i] = QRgb(_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)));
+        out[i + 1] = QRgb(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+        u += 2 * s.du;
+        v += 2 * s.dv;
+    }
+    if (i < s.count)
+        sampleSpanPortable({s.bits, s.stride, u, v, s.du, s.dv, s.count - i}, out + i);
+}
+#endif
+
+using SpanSampler = void (*)(const Span&, QRgb*);
+
+SpanSampler samplerFor(Resampling resampling)
+{
+#if defined(ZUB_HAS_AVX2_PATH)
+    if (resampling == Resampling::Avx2)
+        return sampleSpanAvx2;
+#else
+    (void)resampling;
+#endif
+    return sampleSpanPortable;
+}
+
 // Every output pixel samples the source where the transform takes its
 // centre, with clear pixels around the source, so the edges come out
 // antialiased. Drawn here rather than by QPainter, which hands transformed
 // drawings to its thread pool: for images this small, waking the pool costs
 // more than the drawing. Each row is split where it leaves the source, so
 // only the few pixels at the edges check bounds.
-void drawTurned(const QImage& image, const AffineTransform& toWindow, int left, int top, QImage& out)
+void drawTurned(const QImage& image, const AffineTransform& toWindow, int left, int top, QImage& out,
+    SpanSampler sampleSpan)
 {
     const ClearBordered source(image);
     const Fixed du = toFixed(toWindow.a), dv = toFixed(toWindow.b);
@@ -172,12 +254,8 @@ void drawTurned(const QImage& image, const AffineTransform& toWindow, int left, 
         std::fill(row + (touched.last + 1 - left), row + out.width(), 0);
         for (Fixed px = touched.first; px < inside.first; ++px)
             row[px - left] = sampleNearEdge(source, u0 + px * du, v0 + px * dv);
-        Fixed u = u0 + inside.first * du, v = v0 + inside.first * dv;
-        for (Fixed px = inside.first; px <= inside.last; ++px, u += du, v += dv) {
-            const auto* p = reinterpret_cast<const QRgb*>(bits + (v >> fixedShift) * stride) + (u >> fixedShift);
-            const auto* q = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(p) + stride);
-            row[px - left] = bilinearAt(p, q, weightOf(u), weightOf(v));
-        }
+        sampleSpan({bits, stride, u0 + inside.first * du, v0 + inside.first * dv, du, dv, inside.last + 1 - inside.first},
+            row + (inside.first - left));
         for (Fixed px = std::max(inside.last + 1, touched.first); px <= touched.last; ++px)
             row[px - left] = sampleNearEdge(source, u0 + px * du, v0 + px * dv);
     }
@@ -206,7 +284,25 @@ QSize largestTurnedSize(QSize size, double angle)
     return {span(size.width() * c + size.height() * s), span(size.width() * s + size.height() * c)};
 }
 
-TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast)
+bool resamplingAvailable(Resampling resampling)
+{
+    if (resampling == Resampling::Portable)
+        return true;
+#if defined(ZUB_HAS_AVX2_PATH)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast, QImage reuse)
+{
+    static const Resampling best = resamplingAvailable(Resampling::Avx2) ? Resampling::Avx2 : Resampling::Portable;
+    return transformImageWith(best, source, relative, atLeast, std::move(reuse));
+}
+
+TransformedImage transformImageWith(Resampling resampling, const QImage& source, const AffineTransform& relative,
+    QSize atLeast, QImage reuse)
 {
     if (source.isNull() || !relative.isInvertible())
         return {};
@@ -230,8 +326,15 @@ TransformedImage transformImage(const QImage& source, const AffineTransform& rel
         bottom += grow - grow / 2;
     }
 
-    QImage out(std::max(1, right - left), std::max(1, bottom - top), QImage::Format_ARGB32_Premultiplied);
-    drawTurned(source.convertToFormat(QImage::Format_ARGB32_Premultiplied), relative, left, top, out);
+    const QSize size(std::max(1, right - left), std::max(1, bottom - top));
+    // A bouncing note turns to a new tilt every few ticks at the same size:
+    // its last turned pixels are written over rather than freed, and a new
+    // allocation's pages faulted in.
+    QImage out = reuse.size() == size && reuse.format() == QImage::Format_ARGB32_Premultiplied && reuse.isDetached()
+        ? std::move(reuse)
+        : QImage(size, QImage::Format_ARGB32_Premultiplied);
+    drawTurned(source.convertToFormat(QImage::Format_ARGB32_Premultiplied), relative, left, top, out,
+        samplerFor(resampling));
     return {out, QPoint(left, top)};
 }
 

@@ -29,7 +29,18 @@ bool isPureTranslation(const AffineTransform& relative);
 // image is at least `atLeast` large, centred on its own bounds, so that a
 // window bouncing from tilt to tilt keeps its size (a new size costs Qt a
 // new backing store).
-TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast = {});
+// `reuse`, an earlier turned image that nothing else holds, is drawn into
+// when it has the size, instead of new pixels.
+TransformedImage transformImage(const QImage& source, const AffineTransform& relative, QSize atLeast = {},
+    QImage reuse = {});
+
+// The ways of sampling the source's pixels: the same pixels from each, the
+// second with AVX2 where the processor has it.
+enum class Resampling { Portable, Avx2 };
+bool resamplingAvailable(Resampling);
+// transformImage with the given way, which must be available.
+TransformedImage transformImageWith(Resampling, const QImage& source, const AffineTransform& relative,
+    QSize atLeast = {}, QImage reuse = {});
 
 // The largest image transformImage makes of a source of `size` turned by
 // `angle` radians (either way), wherever the turn leaves it on the pixel grid.

@@ -51,6 +51,7 @@ X11Connection::X11Connection()
     m_screenNumber = screen;
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(m_connection, &xcb_shape_id);
     m_hasShape = shape && shape->present;
+    m_sharedImages = std::make_unique<X11SharedImages>(m_connection);
 }
 
 std::uint32_t X11Connection::atom(const char* name)
@@ -432,6 +433,8 @@ void X11Connection::setBackgroundImage(std::uint32_t window, std::uint32_t conte
 void X11Connection::putImage(std::uint32_t drawable, std::uint32_t context, std::uint8_t depth, int width, int top,
     int rows, const unsigned char* bits, std::ptrdiff_t bytesPerLine)
 {
+    if (m_sharedImages->put(drawable, context, depth, width, top, rows, bits, bytesPerLine))
+        return;
     // Without BIG-REQUESTS a request holds a quarter of a megabyte; a tall
     // note's image goes in bands of rows. The header takes 24 bytes.
     constexpr std::size_t headerBytes = 24;

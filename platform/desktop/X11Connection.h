@@ -5,8 +5,11 @@
 // None of them waits for the server except where a comment says so.
 
 #include "platform/internal/BackendOnly.h"
+#include "X11SharedImages.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,7 @@ private:
     std::uint32_t m_root = 0;
     int m_screenNumber = 0;
     bool m_hasShape = false;
+    std::unique_ptr<X11SharedImages> m_sharedImages;
     std::vector<std::pair<std::string, std::uint32_t>> m_atoms;
 };
 

@@ -76,7 +76,7 @@ X11NativeWindow::~X11NativeWindow()
     retireWidget();
 }
 
-std::uint32_t X11NativeWindow::nativeId() const { return m_widget ? std::uint32_t(m_widget->winId()) : 0; }
+std::uint32_t X11NativeWindow::nativeId() const { return m_windowId; }
 
 QPoint X11NativeWindow::imageOffset() const
 {
@@ -149,6 +149,7 @@ void X11NativeWindow::ensureWidget()
     m_widget->setGeometry(logicalGeometry(m_nativeGeometry));
     X11Connection& x11 = m_backend.x11();
     const std::uint32_t id = std::uint32_t(m_widget->winId());
+    m_windowId = id;
     const X11Backend::NoteWindowTraits& traits = m_backend.noteWindowTraits(id, m_keyCapable);
     m_eventMask = traits.eventMask;
     m_image.attach(x11, id, traits.depth);
@@ -246,6 +247,7 @@ void X11NativeWindow::retireWidget()
     m_image.detach(m_backend.x11());
     m_widget->detach();
     m_backend.retire(std::move(m_widget));
+    m_windowId = 0;
     m_managed.reset();
     m_visible = false;
     m_mapDue = false;

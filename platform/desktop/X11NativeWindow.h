@@ -118,6 +118,8 @@ private:
     X11WindowImage m_image;
     X11WindowShape m_shape;
     std::unique_ptr<NoteWidget> m_widget;
+    // The widget's X window: asked of Qt once, not at each of a tick's calls.
+    std::uint32_t m_windowId = 0;
     // Only for a window that can become key.
     std::unique_ptr<X11ManagedWindow> m_managed;
     Rect m_frame;

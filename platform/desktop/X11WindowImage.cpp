@@ -73,7 +73,10 @@ void X11WindowImage::render(bool keepSize)
         if (needed.width() > keep.width() || needed.height() > keep.height())
             keep = keep.expandedTo(needed).expandedTo(largestTurnedSize(m_source.size(), tilt + spareTilt));
     }
-    m_shown = transformImage(m_source, m_relative, keep);
+    // The upright image is kept for the next time the note stands upright;
+    // a turned one is drawn over by the next tilt.
+    QImage previous = showsUpright() ? QImage() : std::move(m_shown.image);
+    m_shown = transformImage(m_source, m_relative, keep, std::move(previous));
     if (upright && !m_shown.image.isNull()) {
         m_shown = uprightWithin(m_shown, keep);
         if (m_shown.image.size() != m_source.size())

@@ -34,7 +34,14 @@ void computeShapes(const QImage& image, bool upright, bool compositor, std::vect
 
 QImage X11WindowShape::pixelsOf(const QImage& shown) const
 {
-    return flattens() ? opaqueInsideShape(shown, boundingAlphaWithoutCompositor) : shown;
+    if (!flattens())
+        return shown;
+    // Flattened pixels go to the server and are dropped at once: the next
+    // flattening, for whichever window, goes over them where no one holds
+    // them any more (a landing flattens every tilt of every note).
+    static QImage last;
+    opaqueInsideShape(shown, boundingAlphaWithoutCompositor, last);
+    return last;
 }
 
 void X11WindowShape::forget()

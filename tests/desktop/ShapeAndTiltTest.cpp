@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using platform::AffineTransform;
@@ -55,6 +56,35 @@ TEST(AlphaShape, RunsOfEachRowMergedIntoBands)
     for (const Row& r : rows)
         EXPECT_EQ(shapeFromAlpha(imageFrom(r.image), r.minimumAlpha), r.want) << r.name;
     EXPECT_TRUE(shapeFromAlpha(QImage(), 1).empty()) << "no image, no shape";
+}
+
+// Rows of every width with runs starting and ending anywhere: the shape of
+// single rows covers exactly the pixels that pass, each once.
+TEST(AlphaShape, AShapeOfRowsCoversExactlyThePixelsThatPass)
+{
+    std::mt19937 random(1013);
+    std::uniform_int_distribution<int> width(1, 70), runLength(0, 9), alpha(0, 255);
+    for (int i = 0; i < 200; ++i) {
+        QImage q(width(random), 6, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < q.height(); ++y)
+            for (int x = 0; x < q.width();) {
+                const int a = alpha(random);
+                for (int end = std::min(q.width(), x + runLength(random) + 1); x < end; ++x)
+                    q.setPixel(x, y, qPremultiply(qRgba(90, 200, 40, a)));
+            }
+        for (int minimumAlpha : {1, 128}) {
+            std::vector<int> covered(std::size_t(q.width() * q.height()), 0);
+            for (const ShapeRect& r : shapeFromAlpha(q, minimumAlpha))
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    for (int x = r.x; x < r.x + r.width; ++x)
+                        ++covered[std::size_t(y * q.width() + x)];
+            for (int y = 0; y < q.height(); ++y)
+                for (int x = 0; x < q.width(); ++x)
+                    ASSERT_EQ(covered[std::size_t(y * q.width() + x)], qAlpha(q.pixel(x, y)) >= minimumAlpha ? 1 : 0)
+                        << "image " << i << " (" << q.width() << " wide), pixel " << x << "," << y << ", alpha at least "
+                        << minimumAlpha;
+        }
+    }
 }
 
 // A turned image's rows taken several at a time: what is shown stays inside
@@ -116,6 +146,26 @@ TEST(AlphaShape, FlatteningMatchesQtsUnpremultipliedColours)
         }
     want = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(platform::desktop::opaqueInsideShape(q, 128), want);
+}
+
+TEST(AlphaShape, FlatteningGoesOverTheLastFlatteningOnlyWhenNothingElseHoldsIt)
+{
+    QImage q(40, 8, QImage::Format_ARGB32_Premultiplied);
+    q.fill(qRgba(0, 0, 0, 0));
+    for (int x = 0; x < q.width(); ++x)
+        q.setPixel(x, 3, qPremultiply(qRgba(250, 120, 30, x * 6)));
+    QImage solid(q.size(), QImage::Format_ARGB32_Premultiplied);
+    solid.fill(QColor(0, 90, 200));
+    const QImage want = platform::desktop::opaqueInsideShape(q, 128);
+    QImage out = platform::desktop::opaqueInsideShape(solid, 128);
+    const uchar* pixels = out.constBits();
+    platform::desktop::opaqueInsideShape(q, 128, out);
+    EXPECT_EQ(out.constBits(), pixels);
+    EXPECT_EQ(out, want);
+    const QImage held = out, before = out.copy();
+    platform::desktop::opaqueInsideShape(solid, 128, out);
+    EXPECT_EQ(held, before) << "an image still held elsewhere stays as it was";
+    EXPECT_EQ(out, solid);
 }
 
 QImage opaque(int w, int h)
@@ -290,6 +340,72 @@ TEST(TransformedImage, SameRelativeTransformToleratesOnlyRoundingNoise)
     EXPECT_TRUE(sameRelativeTransform(t, noise));
     EXPECT_FALSE(sameRelativeTransform(t, moved));
     EXPECT_FALSE(sameRelativeTransform(t, AffineTransform::identity().rotated(0.21f)));
+}
+
+// Random pixels, premultiplied, some rows clear and some opaque so that
+// both the edges and the inside of a span are tried.
+QImage randomImage(std::mt19937& random, int width, int height)
+{
+    QImage q(width, height, QImage::Format_ARGB32_Premultiplied);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int alpha = y % 7 == 0 ? 0 : y % 5 == 0 ? 255 : byte(random);
+            q.setPixel(x, y, qPremultiply(qRgba(byte(random), byte(random), byte(random), alpha)));
+        }
+    return q;
+}
+
+TEST(TransformedImage, EveryWayOfSamplingDrawsTheSamePixels)
+{
+    using platform::desktop::Resampling;
+    if (!platform::desktop::resamplingAvailable(Resampling::Avx2))
+        GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 random(20270105);
+    std::uniform_int_distribution<int> side(1, 90);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f), scale(0.5f, 2.5f), shift(-40, 40);
+    for (int i = 0; i < 300; ++i) {
+        const QImage source = randomImage(random, side(random), side(random));
+        // Tilts about the centre as the notes' are, and now and then a
+        // scale (a move onto a monitor of another scale) or a shear.
+        AffineTransform relative = AffineTransform::identity()
+            .translated(float(source.width()) / 2 + shift(random), float(source.height()) / 2 + shift(random))
+            .rotated(angle(random));
+        if (i % 3 == 0)
+            relative = relative.scaled(scale(random), scale(random));
+        if (i % 5 == 0)
+            relative.c += 0.2f;
+        relative = relative.translated(-float(source.width()) / 2, -float(source.height()) / 2);
+        const auto portable = platform::desktop::transformImageWith(Resampling::Portable, source, relative);
+        const auto avx2 = platform::desktop::transformImageWith(Resampling::Avx2, source, relative);
+        ASSERT_EQ(portable.offset, avx2.offset) << i;
+        ASSERT_EQ(portable.image, avx2.image) << "image " << i << ", " << source.width() << " x " << source.height();
+    }
+}
+
+TEST(TransformedImage, ATurnedImageIsDrawnOverTheLastOneOnlyWhenNothingElseHoldsIt)
+{
+    const QImage source = opaque(200, 40);
+    auto tilt = [](float angle) {
+        return AffineTransform::identity().translated(100, 20).rotated(angle).translated(-100, -20);
+    };
+    const QSize room(260, 150);
+    auto first = transformImage(source, tilt(0.1f), room);
+    const uchar* pixels = first.image.constBits();
+    const qint64 firstKey = first.image.cacheKey();
+    const auto fresh = transformImage(source, tilt(-0.1f), room);
+    const auto over = transformImage(source, tilt(-0.1f), room, std::move(first.image));
+    EXPECT_EQ(over.image.constBits(), pixels) << "the last tilt's pixels written over";
+    EXPECT_EQ(over.image, fresh.image);
+    EXPECT_NE(over.image.cacheKey(), firstKey) << "a new key: shapes and background are made anew";
+
+    const QImage held = over.image;
+    const QImage before = held.copy();
+    const auto beside = transformImage(source, tilt(0.2f), room, over.image);
+    EXPECT_NE(beside.image.constBits(), held.constBits());
+    EXPECT_EQ(held, before) << "an image still held elsewhere stays as it was";
+    const auto other = transformImage(source, tilt(0.2f), QSize(300, 150), beside.image.copy());
+    EXPECT_EQ(other.image.size(), QSize(300, 150)) << "another size: new pixels";
 }
 
 }
