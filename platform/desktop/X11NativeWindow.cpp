@@ -6,6 +6,8 @@
 #include "platform/Window.h"
 #include "platform/internal/ImageAccess.h"
 
+#include <QWindow>
+
 #include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
@@ -156,10 +158,13 @@ void X11NativeWindow::ensureWidget()
     // come back as an event to read and hand on. A window that draws itself
     // hears of nothing of its own from here on (see showWidget).
     if (!m_managed) {
-        if (m_image.drawsItself())
+        if (mapsPastQt()) {
             quieten();
-        else
+            // Qt gives a window its cursor when it shows it.
+            m_widget->windowHandle()->setCursor(m_widget->cursor());
+        } else {
             x11.setEventMask(id, m_eventMask & ~propertyEvents);
+        }
         PointerSelection pointer = traits.pointerEvents;
         pointer.remove(XCB_INPUT_ENTER);
         pointer.remove(XCB_INPUT_LEAVE);
@@ -217,6 +222,12 @@ void X11NativeWindow::quieten()
 
 void X11NativeWindow::hideWidget()
 {
+    // Qt never heard of the mapping: nor does it of the unmapping.
+    if (m_mappedPastQt) {
+        m_mappedPastQt = false;
+        m_backend.x11().unmapWindow(nativeId());
+        return;
+    }
     if (!m_widget->isVisible())
         return;
     // Qt must see this unmapping, and the next mapping of a window Qt paints.
@@ -500,20 +511,27 @@ void X11NativeWindow::showWidget()
     // Rendered while hidden: its background still shows the rendering before.
     if (m_image.drawsItself() && !isDrawnOnWindow())
         drawOntoWindow();
-    // A window that draws itself is mapped with its background set, and Qt
-    // need not hear of the mapping (it would paint the whole window into a
-    // backing store of its own and send that too): the MapNotify and the
-    // Expose would only be read and dropped, two wake-ups of two threads for
-    // each of a thousand notes at launch.
-    if (!m_managed && m_image.drawsItself())
+    if (mapsPastQt()) {
+        // Mapped with its background set, a window that draws itself needs
+        // nothing of Qt's show(): that paints the whole window into a backing
+        // store of its own and sends it too, waits twice for the server (a
+        // sync and the window's _NET_WM_STATE read back) and flushes four
+        // times, a fifth of a launch's CPU with a thousand notes. Mapped here
+        // with the quiet mask selected, the server sends nothing back; Qt
+        // keeps the widget hidden in its own eyes and hands on its input all
+        // the same.
         quieten();
-    m_widget->show();
-    // The server has mapped the window when it reads this, and Qt hears of
-    // that; a moved window's ConfigureNotify, though, would cost Qt a blocking
-    // round trip, and a thousand of them queued at once a scan of the queue
-    // for each one.
-    if (!m_managed)
-        quieten();
+        m_backend.x11().mapWindow(nativeId());
+        m_mappedPastQt = true;
+    } else {
+        m_widget->show();
+        // The server has mapped the window when it reads this, and Qt hears
+        // of that; a moved window's ConfigureNotify, though, would cost Qt a
+        // blocking round trip, and a thousand of them queued at once a scan
+        // of the queue for each one.
+        if (!m_managed)
+            quieten();
+    }
     m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();

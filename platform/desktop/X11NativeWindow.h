@@ -77,6 +77,9 @@ private:
     std::uint32_t quietEventMask() const;
     // Selects the quiet mask unless it is selected already.
     void quieten();
+    // Whether the window is mapped and unmapped by us alone, Qt never
+    // showing its widget (see showWidget).
+    bool mapsPastQt() const { return !m_managed && m_image.drawsItself(); }
     QRect wantedGeometry() const;
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
@@ -153,6 +156,8 @@ private:
     std::uint32_t m_eventMask = 0;
     // Whether the quiet mask is selected on the X window.
     bool m_quiet = false;
+    // Mapped by us, not by Qt (mapsPastQt).
+    bool m_mappedPastQt = false;
 };
 
 }
