@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::desktop {
 
@@ -36,6 +37,7 @@ constexpr std::uint32_t crossingEvents = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT
 
 X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     : m_app(std::move(app))
+    , m_pacer(m_x11)
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Pictures made ahead of drawing (balloons, swatches, the tray icon) are
@@ -74,6 +76,7 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
             m_mouseKnown = false;
         if (m_noticeRaiseDue)
             raiseNotice();
+        m_pacer.endTurn();
         // Our raw requests sit in the connection's buffer until flushed; one
         // flush per turn of the loop sends all of a tick's moves at once.
         m_x11.flush();
@@ -275,16 +278,23 @@ void X11Backend::scheduleRender(X11NativeWindow& window) { m_pendingRenders.push
 void X11Backend::cancelRender(X11NativeWindow& window)
 {
     std::erase(m_pendingRenders, &window);
+    std::replace(m_finishing.begin(), m_finishing.end(), &window, static_cast<X11NativeWindow*>(nullptr));
 }
 
 void X11Backend::renderPendingWindows()
 {
-    // Rendering never schedules another, but a window may go meanwhile.
-    while (!m_pendingRenders.empty()) {
-        X11NativeWindow* window = m_pendingRenders.back();
-        m_pendingRenders.pop_back();
-        window->finishTurn();
+    // Oldest first, so that windows left for later turns are the next
+    // drawn. A window whose drawing waits schedules itself again.
+    m_finishing = std::exchange(m_pendingRenders, {});
+    const bool mayDraw = m_pacer.startBatch();
+    for (X11NativeWindow*& window : m_finishing) {
+        if (!window)
+            continue;
+        X11NativeWindow* finishing = std::exchange(window, nullptr);
+        finishing->finishTurn(mayDraw && !m_pacer.batchSpent());
     }
+    m_finishing.clear();
+    m_pacer.endBatch(!m_pendingRenders.empty());
 }
 
 }

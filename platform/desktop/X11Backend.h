@@ -11,6 +11,7 @@
 #include "SoundPlayer.h"
 #include "TerminationWatcher.h"
 #include "X11Connection.h"
+#include "X11RenderPacer.h"
 #include "X11Screens.h"
 
 #include "platform/Backend.h"
@@ -103,7 +104,9 @@ public:
     // event handler, since a window may close inside its own mouse handler.
     void retire(std::unique_ptr<NoteWidget>);
 
-    // Windows whose image or transform changed draw at the end of the turn.
+    // Windows whose image or transform changed draw at the end of the turn,
+    // as many as the X server keeps up with (X11RenderPacer); the others at
+    // the next turns.
     void scheduleRender(X11NativeWindow&);
     void cancelRender(X11NativeWindow&);
     // Every native window, so that a change of the desktop reaches all.
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<QApplication> m_app;
     QtEventLoop m_eventLoop;
     X11Connection m_x11;
+    X11RenderPacer m_pacer;
     X11Screens m_screens;
     SoundPlayer m_sound;
     PopUpMenu m_popUp;
@@ -132,6 +136,9 @@ private:
     DesktopNotice m_notice;
     std::vector<std::unique_ptr<NoteWidget>> m_retired;
     std::vector<X11NativeWindow*> m_pendingRenders;
+    // The windows of the turn's end being handled; one that goes meanwhile
+    // leaves a null.
+    std::vector<X11NativeWindow*> m_finishing;
     std::vector<X11NativeWindow*> m_windows;
     std::optional<NoteWindowTraits> m_noteWindowTraits[2];
     QObject m_context;

@@ -96,6 +96,18 @@ void X11Connection::raiseWindow(std::uint32_t window)
     xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
 }
 
+void X11Connection::mapWindow(std::uint32_t window)
+{
+    if (window)
+        xcb_map_window(m_connection, window);
+}
+
+void X11Connection::unmapWindow(std::uint32_t window)
+{
+    if (window)
+        xcb_unmap_window(m_connection, window);
+}
+
 void X11Connection::restackWindow(std::uint32_t window, std::uint32_t sibling, bool above)
 {
     if (!window || !sibling || window == sibling)

@@ -46,6 +46,9 @@ public:
     void moveWindow(std::uint32_t window, int x, int y);
     void setWindowGeometry(std::uint32_t window, int x, int y, int width, int height);
     void raiseWindow(std::uint32_t window);
+    // Maps or unmaps a window past Qt, which keeps it hidden in its own eyes.
+    void mapWindow(std::uint32_t window);
+    void unmapWindow(std::uint32_t window);
     // Puts `window` directly above or below `sibling` (both children of the root).
     void restackWindow(std::uint32_t window, std::uint32_t sibling, bool above);
 

@@ -7,10 +7,10 @@
 // merely receiving them wakes the program once per window and tick. We place
 // those windows ourselves and know where they are, so once a window is mapped
 // (Qt needs MapNotify for a window it paints; one that draws itself is mapped
-// with none selected) the backend stops the server from sending structure
-// events for it at all; those that still arrive are dropped here before Qt
-// sees them. Before unmapping, the backend selects them again (Qt needs
-// UnmapNotify).
+// by the backend, past Qt, with none selected) the backend stops the server
+// from sending structure events for it at all; those that still arrive are
+// dropped here before Qt sees them. Before Qt unmaps a window, the backend
+// selects them again (Qt needs UnmapNotify).
 //
 // Our windows draw themselves onto the X window, past Qt, which never learns
 // their sizes: each Expose event goes to the window first, which may draw the

@@ -6,11 +6,14 @@
 #include "platform/Window.h"
 #include "platform/internal/ImageAccess.h"
 
+#include <QWindow>
+
 #include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::desktop {
 
@@ -69,7 +72,7 @@ X11NativeWindow::X11NativeWindow(X11Backend& backend, Window& owner)
 X11NativeWindow::~X11NativeWindow()
 {
     m_backend.removeWindow(*this);
-    if (m_image.isRenderDue() || m_turnEndDue)
+    if (m_queued)
         m_backend.cancelRender(*this);
     retireWidget();
 }
@@ -155,10 +158,13 @@ void X11NativeWindow::ensureWidget()
     // come back as an event to read and hand on. A window that draws itself
     // hears of nothing of its own from here on (see showWidget).
     if (!m_managed) {
-        if (m_image.drawsItself())
+        if (mapsPastQt()) {
             quieten();
-        else
+            // Qt gives a window its cursor when it shows it.
+            m_widget->windowHandle()->setCursor(m_widget->cursor());
+        } else {
             x11.setEventMask(id, m_eventMask & ~propertyEvents);
+        }
         PointerSelection pointer = traits.pointerEvents;
         pointer.remove(XCB_INPUT_ENTER);
         pointer.remove(XCB_INPUT_LEAVE);
@@ -216,6 +222,12 @@ void X11NativeWindow::quieten()
 
 void X11NativeWindow::hideWidget()
 {
+    // Qt never heard of the mapping: nor does it of the unmapping.
+    if (m_mappedPastQt) {
+        m_mappedPastQt = false;
+        m_backend.x11().unmapWindow(nativeId());
+        return;
+    }
     if (!m_widget->isVisible())
         return;
     // Qt must see this unmapping, and the next mapping of a window Qt paints.
@@ -282,8 +294,22 @@ void X11NativeWindow::drawOntoWindow()
 
 void X11NativeWindow::scheduleRender()
 {
-    if (!m_image.markRenderDue())
-        m_backend.scheduleRender(*this);
+    m_image.markRenderDue();
+    queueForTurnEnd();
+}
+
+void X11NativeWindow::queueForTurnEnd()
+{
+    if (m_queued)
+        return;
+    m_queued = true;
+    m_backend.scheduleRender(*this);
+}
+
+void X11NativeWindow::scheduleMove()
+{
+    m_moveDue = true;
+    queueForTurnEnd();
 }
 
 bool X11NativeWindow::liesOffRoot() const
@@ -318,26 +344,26 @@ void X11NativeWindow::renderIfPending()
     }
     m_renderDeferred = false;
     m_image.takeRenderDue();
-    rerender();
+    rerender(!std::exchange(m_settleDue, false));
 }
 
-void X11NativeWindow::scheduleTurnEnd()
-{
-    if (m_turnEndDue)
-        return;
-    m_turnEndDue = true;
-    m_backend.scheduleRender(*this);
-}
+void X11NativeWindow::scheduleTurnEnd() { queueForTurnEnd(); }
 
-void X11NativeWindow::finishTurn()
+void X11NativeWindow::finishTurn(bool mayDraw)
 {
-    m_turnEndDue = false;
+    m_queued = false;
     if (m_mapDue) {
         m_mapDue = false;
         if (m_visible && m_widget)
             showWidget();
     }
-    renderIfPending();
+    if (!mayDraw && (m_image.isRenderDue() || m_moveDue)) {
+        queueForTurnEnd();
+    } else {
+        renderIfPending();
+        if (std::exchange(m_moveDue, false))
+            updateGeometry();
+    }
     if (m_managed && m_managed->takePlacementDue() && m_visible && m_widget) {
         if (m_managed->correctPlacement(nativeId(), m_nativeGeometry.topLeft()))
             placeAfterMapping();
@@ -383,7 +409,10 @@ void X11NativeWindow::settle()
 {
     if (m_image.isRenderDue() || m_closed)
         return;
-    rerender(false);
+    // A thousand notes come to rest together: drawn at the turn's end, as
+    // the server keeps up.
+    m_settleDue = true;
+    scheduleRender();
 }
 
 void X11NativeWindow::setFrame(const Rect& frame)
@@ -396,19 +425,21 @@ void X11NativeWindow::setFrame(const Rect& frame)
         m_scale = scale;
         m_owner.setViewsNeedDisplay();
     }
+    // Moved at the end of the turn, as the server keeps up: a thousand
+    // falling windows are a long while's work for it.
     if (m_renderDeferred) {
         if (liesOffRoot()) {
-            updateGeometry();
+            scheduleMove();
             return;
         }
         m_renderDeferred = false;
-        m_backend.scheduleRender(*this);
+        queueForTurnEnd();
         return;
     }
     // A pending image may come with another offset; its rendering places
     // the window.
     if (!m_image.isRenderDue())
-        updateGeometry();
+        scheduleMove();
 }
 
 void X11NativeWindow::setTransform(const AffineTransform& t)
@@ -467,6 +498,9 @@ void X11NativeWindow::orderFront()
 
 void X11NativeWindow::showWidget()
 {
+    // Mapped where it is now, not where the last turn left it.
+    if (std::exchange(m_moveDue, false))
+        updateGeometry();
     if (m_managed) {
         m_managed->prepareMapping(nativeId());
         // Qt tells the manager where the window goes (WM_NORMAL_HINTS) from
@@ -477,20 +511,27 @@ void X11NativeWindow::showWidget()
     // Rendered while hidden: its background still shows the rendering before.
     if (m_image.drawsItself() && !isDrawnOnWindow())
         drawOntoWindow();
-    // A window that draws itself is mapped with its background set, and Qt
-    // need not hear of the mapping (it would paint the whole window into a
-    // backing store of its own and send that too): the MapNotify and the
-    // Expose would only be read and dropped, two wake-ups of two threads for
-    // each of a thousand notes at launch.
-    if (!m_managed && m_image.drawsItself())
+    if (mapsPastQt()) {
+        // Mapped with its background set, a window that draws itself needs
+        // nothing of Qt's show(): that paints the whole window into a backing
+        // store of its own and sends it too, waits twice for the server (a
+        // sync and the window's _NET_WM_STATE read back) and flushes four
+        // times, a fifth of a launch's CPU with a thousand notes. Mapped here
+        // with the quiet mask selected, the server sends nothing back; Qt
+        // keeps the widget hidden in its own eyes and hands on its input all
+        // the same.
         quieten();
-    m_widget->show();
-    // The server has mapped the window when it reads this, and Qt hears of
-    // that; a moved window's ConfigureNotify, though, would cost Qt a blocking
-    // round trip, and a thousand of them queued at once a scan of the queue
-    // for each one.
-    if (!m_managed)
-        quieten();
+        m_backend.x11().mapWindow(nativeId());
+        m_mappedPastQt = true;
+    } else {
+        m_widget->show();
+        // The server has mapped the window when it reads this, and Qt hears
+        // of that; a moved window's ConfigureNotify, though, would cost Qt a
+        // blocking round trip, and a thousand of them queued at once a scan
+        // of the queue for each one.
+        if (!m_managed)
+            quieten();
+    }
     m_backend.ourStackChanged();
     m_visible = true;
     placeAfterMapping();

@@ -54,8 +54,9 @@ public:
     // Placed again, and drawn anew if its monitor's scale changed.
     void monitorsChanged() { setFrame(m_frame); }
     // What waits for the end of the loop's turn: the image, a mapping of the
-    // editor's window, a look at where its manager put it.
-    void finishTurn();
+    // editor's window, a look at where its manager put it. Without
+    // `mayDraw` a due image waits for a later turn.
+    void finishTurn(bool mayDraw);
     // A compositor started or stopped: new shapes and pixels at once.
     void compositorChanged();
 
@@ -76,6 +77,9 @@ private:
     std::uint32_t quietEventMask() const;
     // Selects the quiet mask unless it is selected already.
     void quieten();
+    // Whether the window is mapped and unmapped by us alone, Qt never
+    // showing its widget (see showWidget).
+    bool mapsPastQt() const { return !m_managed && m_image.drawsItself(); }
     QRect wantedGeometry() const;
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
@@ -91,6 +95,10 @@ private:
     void drawOntoWindow();
     bool isDrawnOnWindow() const { return m_image.isOnWindow(m_shape.flattens(), m_nativeGeometry.size()); }
     void scheduleRender();
+    // Placed on the server at the end of the turn.
+    void scheduleMove();
+    // Into the backend's list for the end of the turn, once.
+    void queueForTurnEnd();
     // Whether the window lies wholly left of or above the root, both as it is
     // drawn now and as its due rendering would draw it: no monitor shows it.
     bool liesOffRoot() const;
@@ -136,13 +144,20 @@ private:
     bool m_keyCapable = false;
     bool m_closed = false;
     bool m_mapDue = false;
-    bool m_turnEndDue = false;
+    // In the backend's list for the end of the turn.
+    bool m_queued = false;
+    // The frame moved since the window was last placed on the server.
+    bool m_moveDue = false;
     // A rendering is due but waits for the window to come near the root.
     bool m_renderDeferred = false;
+    // The due rendering shows the settled upright image as large as it is.
+    bool m_settleDue = false;
     // What Qt selected on the X window, structure events included.
     std::uint32_t m_eventMask = 0;
     // Whether the quiet mask is selected on the X window.
     bool m_quiet = false;
+    // Mapped by us, not by Qt (mapsPastQt).
+    bool m_mappedPastQt = false;
 };
 
 }

@@ -293,6 +293,20 @@ TEST_F(DesktopTest, AWindowShownAndHiddenInOneTurnIsPaintedWhenShownAgain)
     }
 }
 
+TEST_F(DesktopTest, TheCursorOverANoteIsTheOneQtGivesTheWindowsItShows)
+{
+    // Qt shows the window that takes the keyboard; a note that draws itself
+    // is mapped past it, and must not show the root's cursor.
+    auto note = shownWindow(makeRect(100, 300, 200, 50));
+    auto keyable = shownWindow<KeyableWindow>(makeRect(400, 300, 200, 50));
+    auto [noteX, noteY] = xPoint(150, 325);
+    auto [keyX, keyY] = xPoint(450, 325);
+    const std::uint32_t overNote = truth().cursorSerialAt(noteX, noteY);
+    EXPECT_NE(overNote, 0u);
+    EXPECT_EQ(overNote, truth().cursorSerialAt(keyX, keyY));
+    EXPECT_NE(overNote, truth().cursorSerialAt(5, 5)) << "the root's cursor";
+}
+
 TEST_F(DesktopTest, ATiltIsNeverClippedAndMovingNeverRedrawsIt)
 {
     auto w = shownWindow(makeRect(300, 400, 200, 40));

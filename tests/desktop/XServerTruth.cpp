@@ -2,6 +2,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -225,6 +226,17 @@ void XServerTruth::withdrawWindowManager(std::uint32_t check)
 {
     xcb_delete_property(m_connection, m_root, atom("_NET_SUPPORTING_WM_CHECK"));
     destroyWindow(check);
+}
+
+std::uint32_t XServerTruth::cursorSerialAt(int x, int y)
+{
+    // XFixes answers only a client that said which version it speaks.
+    auto version = reply(xcb_xfixes_query_version_reply(m_connection,
+        xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    (void)version;
+    xcb_warp_pointer(m_connection, XCB_NONE, m_root, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+    auto r = reply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+    return r ? r->cursor_serial : 0;
 }
 
 void XServerTruth::sync()

@@ -43,6 +43,9 @@ public:
     std::vector<XRect> boundingShape(std::uint32_t window);
     // The colour on the screen at a root pixel, 0xRRGGBB.
     std::uint32_t screenPixel(int x, int y);
+    // Moves the pointer to a root pixel and answers which cursor the server
+    // shows there (XFixes' serial: the same cursor, the same number).
+    std::uint32_t cursorSerialAt(int x, int y);
 
     // A plain window of another client, for taking the focus away.
     std::uint32_t createForeignWindow(int x, int y, int width, int height);
