@@ -39,20 +39,20 @@ tray_icon() {
 }
 
 # Opens the menu with a click, then New Note (first item), then opens it
-# again and chooses Quit (the last item, one step up from the top). The
+# again and chooses Quit (the last item). The
 # point is asked anew each time: the head rises for the new note.
 use_menu() {
     local button=$1 where=$2 x y
     read -r x y < <($where)
     xdotool mousemove "$x" "$y" click "$button"
     wait_until 30 menu_open || fail "$3: no menu opened"
-    xdotool key Down Return
+    click_menu_item first
     wait_until 30 window_exists 3 || fail "$3: New Note made no note"
     wait_rest Head
     read -r x y < <($where)
     xdotool mousemove "$x" "$y" click "$button"
     wait_until 30 menu_open || fail "$3: no menu opened the second time"
-    xdotool key Up Return
+    click_menu_item last
     wait_end 50 || fail "$3: Quit did not end the program"
     wait "$pid" || fail "$3: the program ended with status $?"
     pid=

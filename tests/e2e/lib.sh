@@ -67,7 +67,10 @@ geometry() {
     local id
     id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) || return 0
     [ -n "$id" ] || return 0
-    xdotool getwindowgeometry --shell "$id" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+    window_geometry "$id"
+}
+window_geometry() {
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
 # Prints the geometry of window NAME once it exists and has stood still for
@@ -153,15 +156,28 @@ on_root() {
 # Whether a menu of the program is open: a shown, unnamed window of its own
 # on the root window that does not have the keyboard (the editor does; the
 # notes and the head have names; a tray icon sits inside the tray).
-menu_open() {
+menu_open() { [ -n "$(menu_window)" ]; }
+menu_window() {
     local focus id
     focus=$(xdotool getwindowfocus 2>/dev/null || true)
     for id in $(shown_windows); do
         [ "$id" = "$focus" ] && continue
         [ "$(xdotool getwindowname "$id" 2>/dev/null)" = Zub ] || continue
-        on_root "$id" && return 0
+        on_root "$id" && { echo "$id"; return 0; }
     done
-    return 1
+    return 0
+}
+
+# Clicks the first (first) or last (last) item of the open menu. A click
+# reaches the menu however soon after it shows, where keys typed before it
+# takes the keyboard go to another window.
+click_menu_item() {
+    local id x y w h
+    id=$(menu_window)
+    [ -n "$id" ] || return 1
+    read -r x y w h < <(window_geometry "$id")
+    if [ "$1" = first ]; then y=$((y + 12)); else y=$((y + h - 12)); fi
+    xdotool mousemove $((x + w / 2)) "$y" sleep 0.2 click 1
 }
 
 # Whether window NAME exists.

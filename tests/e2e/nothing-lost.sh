@@ -54,8 +54,8 @@ wait_rest 3
 wait_rest Head
 read -r x y _ _ < <(geometry 3)
 xdotool mousemove $((x + 30)) $((y + 20)) click 3
-sleep 0.7
-xdotool key Down Return
+wait_until 30 menu_open || fail "no colour menu"
+click_menu_item first
 sleep 2
 kill_zub
 color=$(saved_color milk)

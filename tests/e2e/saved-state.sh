@@ -44,7 +44,7 @@ done
 read -r x y w h < <(geometry 4)
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
 wait_until 30 menu_open || fail "no colour menu"
-xdotool key Down Return
+click_menu_item first
 wait_until 30 not menu_open || fail "the colour menu stayed open"
 # Re-stack: the last note (with the head on it) goes beside the others, then
 # the first two go on top of the head: bottom to top 5, Head, 3, 4.
