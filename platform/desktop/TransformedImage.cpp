@@ -174,10 +174,11 @@ __attribute__((target("avx2"))) void sampleSpanAvx2(const Span& s, QRgb* out)
         const QRgb* p0 = topLeftOf(s, u, v);
         const QRgb* p1 = topLeftOf(s, u1, v1);
         const auto below = [&](const QRgb* p) { return reinterpret_cast<const uchar*>(p) + s.stride; };
-        const __m128i top = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-            *reinterpret_cast<const long long*>(p1), 1);
-        const __m128i bottom = _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below(p0))),
-            *reinterpret_cast<const long long*>(below(p1)), 1);
+        // Two neighbouring pixels are 8 bytes on a 4-byte boundary: loaded
+        // unaligned, as movq does.
+        const auto pair = [](const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); };
+        const __m128i top = _mm_unpacklo_epi64(pair(p0), pair(p1));
+        const __m128i bottom = _mm_unpacklo_epi64(pair(below(p0)), pair(below(p1)));
         const __m256i t = _mm256_cvtepu8_epi16(top);
         const __m256i b = _mm256_cvtepu8_epi16(bottom);
         const __m256i fy = _mm256_setr_m128i(_mm_set1_epi16(short(weightOf(v))), _mm_set1_epi16(short(weightOf(v1))));
