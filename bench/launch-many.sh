@@ -113,16 +113,6 @@ xrandr --setmonitor TALL "$width/338x$monitor/270+0+$((rootHeight - monitor))" s
 write_saved_notes "$notes"
 launch 3000
 top=$((notes + 2))
-# The server may show the last places a moment after the last tick: it is
-# asked again for up to five seconds.
-settled() {
-    local _
-    for _ in $(seq 50); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 # One stack: the first note at the bottom of the screen, every other note
 # right above the one before, the head on top.
 one_stack() {
@@ -132,7 +122,9 @@ one_stack() {
     [ "$((y + h))" = "$rootHeight" ] && [ "$tx" = "$x" ] && [ "$((y - ty))" = "$(((notes - 1) * h))" ] &&
         [ "$((hy + hh))" = "$ty" ]
 }
-settled one_stack || fail "the $notes notes are not one stack (bottom $x $y, top $tx $ty, head at $hy)"
+# The server may show the last places a moment after the last tick: it is
+# asked again for up to five seconds.
+wait_until 50 one_stack || fail "the $notes notes are not one stack (bottom $x $y, top $tx $ty, head at $hy)"
 xdotool mousemove $((x + $(pt 20))) $((y + $(pt 20)))
 sleep 0.3
 base=$(tick_count)
@@ -140,13 +132,13 @@ t1=$EPOCHREALTIME
 xdotool keydown shift click 1 sleep 0.5 keyup shift
 wait_ticks_rest 600 "$base" || fail "the Shift-click started no fall"
 gone() { [ -z "$(geometry 3)" ]; }
-settled gone || fail "the bottom note was not flung away"
+wait_until 50 gone || fail "the bottom note was not flung away"
 fell() {
     read -r _ y4 _ _ < <(geometry 4)
     read -r _ ty2 _ _ < <(geometry "$top")
     [ "$y4" = "$y" ] && [ "$ty2" = "$((ty + h))" ]
 }
-settled fell || fail "the stack did not fall into the flung note's place"
+wait_until 50 fell || fail "the stack did not fall into the flung note's place"
 pause=$(tick_intervals "$t1" from_t0 | awk -v wait="$tickWait" '$1 > worst {worst = $1} END {printf "%.0f", worst - 1000 * wait}')
 awk -v n="$notes" -v most="$flingNotes" -v pause="$pause" "$figure_awk"'BEGIN {
     row("fling of the bottom of a " most "-note stack: longest pause", "at most 50 ms",

@@ -19,6 +19,8 @@
 #include "platform/WindowServer.h"
 #include "platform/desktop/DesktopBackend.h"
 
+#include "ProcessCpu.h"
+
 #include <sys/resource.h>
 
 #include <cmath>
@@ -45,29 +47,7 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// utime + stime of another process, in seconds; negative when unknown.
-double otherProcessCpuSeconds(const char* pid)
-{
-    if (!pid)
-        return -1;
-    std::ifstream stat(std::string("/proc/") + pid + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return -1;
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; rest >> field; ++i) {
-        if (i == 14)
-            utime = std::atoll(field.c_str());
-        if (i == 15) {
-            stime = std::atoll(field.c_str());
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+using bench::otherProcessCpuSeconds;
 
 // Times the main thread went to sleep and was woken again (preemptions by
 // other programs are not counted).

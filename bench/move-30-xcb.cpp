@@ -10,6 +10,8 @@
 // The windows have 32-bit visuals with alpha where the screen has one, as the
 // program's notes, and are override-redirect, as they are.
 
+#include "ProcessCpu.h"
+
 #include <xcb/xcb.h>
 
 #include <time.h>
@@ -38,23 +40,6 @@ double now()
     return seconds(t);
 }
 
-// utime + stime of another process, in seconds; negative when unknown.
-double processCpuSeconds(const char* pid)
-{
-    if (!pid)
-        return -1;
-    std::ifstream stat(std::string("/proc/") + pid + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return -1;
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int i = 3; rest >> field && i <= 15; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::atoll(field.c_str());
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
-}
 
 const xcb_visualtype_t* argbVisual(const xcb_screen_t* screen)
 {
@@ -116,7 +101,7 @@ int main(int argc, char** argv)
 
     const char* server = std::getenv("ZUB_XVFB_PID");
     const char* compositor = std::getenv("ZUB_COMPOSITOR_PID");
-    const double server0 = processCpuSeconds(server), compositor0 = processCpuSeconds(compositor);
+    const double server0 = bench::otherProcessCpuSeconds(server), compositor0 = bench::otherProcessCpuSeconds(compositor);
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     const double start = seconds(next);
@@ -144,11 +129,11 @@ int main(int argc, char** argv)
         tickNanoseconds / 1'000'000, wall, depth);
     std::printf("ticks: %d (%.1f per second)\n", ticks, ticks / wall);
     if (server0 >= 0) {
-        const double used = processCpuSeconds(server) - server0;
+        const double used = bench::otherProcessCpuSeconds(server) - server0;
         std::printf("X server CPU: %.2f s = %.1f %% of one core\n", used, 100 * used / wall);
     }
     if (compositor0 >= 0) {
-        const double used = processCpuSeconds(compositor) - compositor0;
+        const double used = bench::otherProcessCpuSeconds(compositor) - compositor0;
         std::printf("compositor CPU: %.2f s = %.1f %% of one core\n", used, 100 * used / wall);
     }
     xcb_disconnect(c);
