@@ -23,8 +23,6 @@ const LogCategory logTick("tick");
 
 void logTimerPass(double shortestInterval)
 {
-    if (!logTick.enabled())
-        return;
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     char line[48];
@@ -126,7 +124,8 @@ bool RunLoop::fireDueTimers(RunLoopMode mode)
     std::stable_sort(due.begin(), due.end(), [](const auto& l, const auto& r) {
         return l->m_fireDate < r->m_fireDate || (l->m_fireDate == r->m_fireDate && l->m_sequence < r->m_sequence);
     });
-    if (!due.empty()) {
+    // Worked out for the log alone: not at every tick of a run without it.
+    if (!due.empty() && logTick.enabled()) {
         double shortest = due.front()->m_interval;
         for (const auto& t : due)
             shortest = std::min(shortest, t->m_interval);

@@ -32,7 +32,6 @@ constexpr double compositorRecheckSeconds = 1.0;
 // A warp (XWarpPointer, by us or another program) makes no raw motion: the
 // pointer's place is asked again this often however still it seems.
 constexpr double pointerRecheckSeconds = 1.0;
-constexpr std::uint32_t crossingEvents = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 }
 
 X11Backend::X11Backend(std::unique_ptr<QApplication> app)
@@ -53,7 +52,7 @@ X11Backend::X11Backend(std::unique_ptr<QApplication> app)
     // Qt asks to hear of the pointer crossing into the root, which nothing
     // of ours needs: notes falling past a still pointer sent one at nearly
     // every tick, waking Qt's reader and then us.
-    m_x11.setEventMask(m_x11.root(), m_x11.eventMask(m_x11.root()) & ~crossingEvents);
+    m_x11.setEventMask(m_x11.root(), m_x11.eventMask(m_x11.root()) & ~X11Connection::crossingEvents);
     // Opening the tray's menu turns to us as a press in a window does.
     m_statusItem.setOpened([this] { userTurnedToUs(); });
     m_screens.watch([](Point systemShift, Point serverShift) {
@@ -286,6 +285,7 @@ void X11Backend::renderPendingWindows()
     // Oldest first, so that windows left for later turns are the next
     // drawn. A window whose drawing waits schedules itself again.
     m_finishing = std::exchange(m_pendingRenders, {});
+    const bool handledWindows = !m_finishing.empty();
     const bool mayDraw = m_pacer.startBatch();
     for (X11NativeWindow*& window : m_finishing) {
         if (!window)
@@ -294,7 +294,7 @@ void X11Backend::renderPendingWindows()
         finishing->finishTurn(mayDraw && !m_pacer.batchSpent());
     }
     m_finishing.clear();
-    m_pacer.endBatch(!m_pendingRenders.empty());
+    m_pacer.endBatch(handledWindows, !m_pendingRenders.empty());
 }
 
 }

@@ -14,6 +14,8 @@
 
 namespace platform::desktop {
 
+static_assert(X11Connection::crossingEvents == (XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW));
+
 namespace {
 
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;

@@ -37,6 +37,12 @@ struct PointerSelection {
 
 class X11Connection {
 public:
+    // The core events of the pointer crossing into or out of a window
+    // (XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW). Nothing of
+    // ours hears of them, and Qt answers every crossing with two round trips
+    // to the server (it asks anew how the pointer's devices scroll): notes
+    // falling past a still pointer cross it at nearly every tick.
+    static constexpr std::uint32_t crossingEvents = 0x10 | 0x20;
     // Takes Qt's connection; throws std::runtime_error when Qt runs on
     // another platform (offscreen, for instance).
     X11Connection();

@@ -35,11 +35,6 @@ constexpr Qt::WindowFlags keyCapableFlags = Qt::Tool | Qt::FramelessWindowHint |
 // tells of their structure and properties is only ever our own doing.
 constexpr std::uint32_t structureEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr std::uint32_t propertyEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-// Nothing of ours hears of the pointer crossing into a note, and Qt answers
-// every crossing with two round trips to the server (it asks anew how the
-// pointer's devices scroll): notes falling past a still pointer cross it at
-// nearly every tick.
-constexpr std::uint32_t crossingEvents = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 
 // Pixels of room a window off the root keeps before its rendering waits: a
 // rounded transform is never a pixel off.
@@ -192,7 +187,7 @@ void X11NativeWindow::ensureWidget()
         });
         m_backend.eventFilter().watchPlacement(id, [this, id] {
             m_managed->noteStructureEvent(id);
-            scheduleTurnEnd();
+            queueForTurnEnd();
         });
     }
     x11.setSticky(id, m_sticky);
@@ -203,7 +198,7 @@ void X11NativeWindow::ensureWidget()
 
 std::uint32_t X11NativeWindow::quietEventMask() const
 {
-    std::uint32_t mask = m_eventMask & ~(propertyEvents | structureEvents | crossingEvents);
+    std::uint32_t mask = m_eventMask & ~(propertyEvents | structureEvents | X11Connection::crossingEvents);
     // Its background shows a window that draws itself wherever it is
     // uncovered, and is set before each mapping: an expose asks nothing of
     // us, and hearing of it wakes two threads.
@@ -347,8 +342,6 @@ void X11NativeWindow::renderIfPending()
     rerender(!std::exchange(m_settleDue, false));
 }
 
-void X11NativeWindow::scheduleTurnEnd() { queueForTurnEnd(); }
-
 void X11NativeWindow::finishTurn(bool mayDraw)
 {
     m_queued = false;
@@ -482,7 +475,7 @@ void X11NativeWindow::orderFront()
         // window might be mapped by its manager after it was withdrawn.
         m_visible = true;
         m_mapDue = true;
-        scheduleTurnEnd();
+        queueForTurnEnd();
         return;
     }
     if (!m_visible)

@@ -84,7 +84,6 @@ private:
     // Whether the X window changed size (Qt then repaints it).
     bool updateGeometry();
     void placeAfterMapping();
-    void scheduleTurnEnd();
     bool hasKeyboard() const;
     // Where the X window is asked to go: the wanted place, for a managed
     // window corrected for what its manager does with the request.

@@ -46,16 +46,18 @@ bool X11RenderPacer::startBatch()
 
 bool X11RenderPacer::batchSpent() const { return std::chrono::steady_clock::now() - m_batchStart >= batchTime; }
 
-void X11RenderPacer::endBatch(bool more)
+void X11RenderPacer::endBatch(bool handledWindows, bool more)
 {
+    m_handledWindows = m_handledWindows || handledWindows;
     if (more)
         m_resume.start();
 }
 
 void X11RenderPacer::endTurn()
 {
-    if (m_probing)
+    if (m_probing || !m_handledWindows)
         return;
+    m_handledWindows = false;
     // The smallest request with a reply; the server answers in order.
     m_probe = xcb_get_input_focus(m_x11.connection()).sequence;
     m_probing = true;

@@ -28,12 +28,14 @@ public:
     bool startBatch();
     // Whether this turn's batch has had its time.
     bool batchSpent() const;
-    // Ends the batch; with `more` windows waiting, the loop turns again soon.
-    void endBatch(bool more);
-    // At the end of every turn, before the flush: unless it is still to
-    // answer the last one, the server is asked to answer once it has done
-    // everything sent so far (the moves of a thousand falling windows take
-    // it long too).
+    // Ends the batch, which handled windows or not; with `more` windows
+    // waiting, the loop turns again soon.
+    void endBatch(bool handledWindows, bool more);
+    // At the end of every turn, before the flush: after a batch that handled
+    // windows, unless it is still to answer the last one, the server is asked
+    // to answer once it has done everything sent so far (the moves of a
+    // thousand falling windows take it long too). A turn that drew and moved
+    // nothing (a pointer's motion, a save) asks nothing.
     void endTurn();
 
 private:
@@ -46,6 +48,7 @@ private:
     // The request the server answers once it has done the last batch.
     unsigned int m_probe = 0;
     bool m_probing = false;
+    bool m_handledWindows = false;
 };
 
 }
