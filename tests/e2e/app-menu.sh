@@ -21,8 +21,13 @@ start_zub_settled() {
     wait_rest Head
 }
 
+# Its X window keeps the room of its landing's tilts a little while after it
+# stands still, larger than the head and centred on it: the button's place
+# is counted once the window is the head's own size again.
+head_own_size() { read -r _ _ w h < <(geometry Head) && [ "$w" = 200 ] && [ "$h" = 150 ]; }
 about_button() {
     local hx hy
+    wait_until 50 head_own_size || fail "the head's window never came back to its own size"
     read -r hx hy _ _ < <(geometry Head)
     echo $((hx + 100)) $((hy + 138))
 }
